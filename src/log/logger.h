@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace reqlog::log {
+
+// The system's own lines: the local time stamp, the message, a line feed, on standard error.
+// The operands of a message are joined by single blanks.
+
+void line(const Error& error);
+void line(std::string_view text, const Error& error);
+void line(std::string_view text, std::int64_t number);
+
+// Writes the error as a line, then ends the process with status 1 at once, without clean-up.
+[[noreturn]] void fatal(const Error& error);
+
+// As fatal, but the message is the error's text alone, with a line feed only when it has none.
+[[noreturn]] void fatalText(const Error& error);
+
+}  // namespace reqlog::log

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace reqlog::platform {
+
+// An open file or directory, read access only. Move-only; closes its handle when destroyed.
+// It remembers the path it was opened by, for the error texts of later reads.
+class File {
+public:
+    File() = default;
+    File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool isOpen() const { return handle_ != invalid; }
+    const std::string& path() const { return path_; }
+    std::intptr_t handle() const { return handle_; }
+
+    static constexpr std::intptr_t invalid = -1;
+
+private:
+    std::intptr_t handle_ = invalid;  // a file descriptor on POSIX, a HANDLE on Windows
+    std::string path_;
+};
+
+// Opens an existing file or directory for reading, following links; others may keep reading
+// and writing it meanwhile. Fails with "open PATH: <system text>".
+[[nodiscard]] Result<File> openForReading(const std::string& path);
+
+// Reads up to buffer.size() bytes; 0 bytes and no error at the end of the file.
+// Fails with "read PATH: <system text>", PATH as the file was opened.
+[[nodiscard]] Result<std::size_t> readSome(File& file, std::span<char> buffer);
+
+struct DirEntry {
+    std::string name;  // UTF-8 (WTF-8 on Windows), never "." or ".."
+    bool isDirectory = false;  // false for a symbolic link or a junction, whatever it points to
+};
+
+// Lists every entry of an open directory, in the order the file system returns them.
+// On failure the entries read before it are in `entries` and the error says why:
+// "readdir PATH: ..." when the listing cannot begin or the path is not a directory,
+// "GetFileInformationByHandleEx PATH: ..." when reading the entries fails later on.
+[[nodiscard]] Error listDirectory(File& dir, std::vector<DirEntry>& entries);
+
+// The path of `name` inside `dir`: the two joined by the platform's separator, as bytes.
+std::string joinPath(std::string_view dir, std::string_view name);
+
+}  // namespace reqlog::platform

@@ -1,0 +1,19 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace reqlog::platform {
+
+void writeStream(Stream stream, std::string_view bytes) {
+    int fd = stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
+    // One write call for the line; the loop only continues a write the kernel cut short.
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace reqlog::platform
