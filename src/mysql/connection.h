@@ -1,0 +1,127 @@
+#pragma once
+
+// The contract between the MySQL client and the connection pool above it.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "mysql/value.h"
+
+namespace reqlog::mysql {
+
+// The connection settings, used exactly as given.
+struct Config {
+    std::string user;
+    std::string password;
+    std::string host;
+    std::uint16_t port = 3306;
+    std::string database;
+};
+
+// The outcome of a statement without rows, from the server's OK packet.
+struct ExecResult {
+    std::int64_t affectedRows = 0;
+    std::int64_t lastInsertId = 0;
+};
+
+// One field of a result row as received: absent, bytes (text rows, and strings in binary
+// rows), or a number (binary rows). `bytes` points into the connection's buffer.
+struct Field {
+    enum class Kind : std::uint8_t { null, bytes, int64, float64 };
+
+    Kind kind = Kind::null;
+    std::string_view bytes;
+    std::int64_t int64 = 0;
+    double float64 = 0;
+};
+
+class Connection;
+
+// A prepared statement on one connection; it lives for one execution.
+struct Statement {
+    std::uint32_t id = 0;
+    std::uint16_t paramCount = 0;
+    std::uint16_t columnCount = 0;
+};
+
+// The rows of a result set, read one at a time from the connection. While rows are open,
+// their connection runs no other command. Must not outlive the connection.
+class Rows {
+public:
+    Rows() = default;
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+    ~Rows();
+
+    // Moves to the next row: true with a row, false at the end of the result or on an
+    // error (then error() tells). At the end the rows close themselves.
+    bool next();
+
+    // The current row; valid until the next call of next() or close().
+    std::span<const Field> fields() const;
+
+    const Error& error() const;
+
+    // Reads and drops what is left of the result and, for a query with values, closes its
+    // statement. Closing twice does nothing.
+    [[nodiscard]] Error close();
+
+private:
+    friend class Connection;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One authenticated connection to the server. Not thread-safe: one caller at a time.
+// Every command fails with an error value whose text is exact (see the failure rules of
+// the client); ErrorKind::badConnection marks a command that did not reach the server on a
+// broken connection, and isClosed() tells whether the client gave the connection up.
+class Connection {
+public:
+    // Dials, reads the greeting and authenticates. Nothing else is sent. Fails with the dial
+    // error, the server's error, the client's error texts, or the bad-connection error when
+    // the greeting cannot be read (the caller may then try again).
+    [[nodiscard]] static Result<std::unique_ptr<Connection>> open(const Config& config);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isClosed() const;
+
+    // A statement without values as a text command; result sets are read and dropped.
+    [[nodiscard]] Result<ExecResult> exec(std::string_view sql);
+
+    // A statement without values as a text command, its rows read through `rows`.
+    [[nodiscard]] Error query(std::string_view sql, Rows& rows);
+
+    [[nodiscard]] Error ping();
+
+    // "START TRANSACTION", "COMMIT" and "ROLLBACK", each with its own failure rules.
+    [[nodiscard]] Error begin();
+    [[nodiscard]] Error commit();
+    [[nodiscard]] Error rollback();
+
+    // A prepared statement: prepare, then execute or query once, then close. A value at or
+    // above the long-value threshold is sent ahead of the execution.
+    [[nodiscard]] Result<Statement> prepare(std::string_view sql);
+    [[nodiscard]] Result<ExecResult> execute(const Statement& statement, std::span<const Value> values);
+    // The rows close the statement when they end or are closed.
+    [[nodiscard]] Error query(const Statement& statement, std::span<const Value> values, Rows& rows);
+    [[nodiscard]] Error closeStatement(const Statement& statement);
+
+    // Sends COM_QUIT unless the connection is already closed, then closes the socket.
+    void close();
+
+private:
+    Connection();
+    friend class Rows;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace reqlog::mysql
