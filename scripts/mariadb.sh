@@ -33,16 +33,11 @@ start() {
     mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot <<SQL
 CREATE DATABASE $database CHARACTER SET utf8mb4;
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED VIA mysql_native_password USING PASSWORD('$password');
-GRANT ALL PRIVILEGES ON $database.* TO '$user'@'127.0.0.1';
-CREATE TABLE $database.log_record (
-    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-    request_time VARCHAR(19) NOT NULL,
-    duration_ms BIGINT NOT NULL,
-    uri MEDIUMTEXT NOT NULL,
-    request_params TEXT NOT NULL,
-    response_data TEXT NOT NULL
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+-- Tests may make databases of their own beside it (zek_fat_<name>), each with its own log_record.
+GRANT ALL PRIVILEGES ON \`${database//_/\\_}%\`.* TO '$user'@'127.0.0.1';
 SQL
+    { cat "$(dirname "$0")/log_record.sql"; echo ';'; } |
+        mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot "$database"
     cat >"$dir/env" <<ENV
 export REQLOG_DB_HOST=127.0.0.1
 export REQLOG_DB_PORT=$port
