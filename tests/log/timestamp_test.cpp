@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace reqlog::log {
 namespace {
 
@@ -10,6 +12,9 @@ struct StampCase {
     platform::LocalTime time;
     const char* expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const StampCase& c, std::ostream* out) { *out << c.name; }
 
 class TimestampTest : public testing::TestWithParam<StampCase> {};
 
