@@ -24,15 +24,13 @@ Result<T> fail(std::string_view text) {
 
 // Encodes a DER object with `structType` from `input`; empty when the system refuses.
 std::string encode(LPCSTR structType, const void* input) {
-    BYTE* der = nullptr;
+    LocalMemory der;
     DWORD length = 0;
-    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, structType, input, CRYPT_ENCODE_ALLOC_FLAG, nullptr, &der,
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, structType, input, CRYPT_ENCODE_ALLOC_FLAG, nullptr, der.receive(),
                              &length)) {
         return {};
     }
-    LocalMemory owner;
-    *owner.receive() = der;
-    return std::string(reinterpret_cast<const char*>(der), length);
+    return std::string(static_cast<const char*>(der.get()), length);
 }
 
 // The key's SubjectPublicKeyInfo, built from its public blob so that it does not depend on
@@ -45,7 +43,7 @@ std::string publicKeyInfoOf(HCRYPTKEY key) {
     std::string rsaPublicKey = encode(RSA_CSP_PUBLICKEYBLOB, blob.data());
     if (rsaPublicKey.empty()) return {};
 
-    static BYTE nullParameters[] = {0x05, 0x00};
+    BYTE nullParameters[] = {0x05, 0x00};  // the DER NULL that RSA's algorithm carries
     CERT_PUBLIC_KEY_INFO info{};
     info.Algorithm.pszObjId = const_cast<LPSTR>(szOID_RSA_RSA);
     info.Algorithm.Parameters = {sizeof nullParameters, nullParameters};
@@ -74,19 +72,19 @@ Result<RsaKeyPair> generateRsaKeyPair(int bits) {
 }
 
 Result<RsaKeyPair> importRsaKeyPair(std::string_view rsaPrivateKey) {
-    BYTE* blob = nullptr;
+    LocalMemory blob;
     DWORD length = 0;
     if (rsaPrivateKey.size() > std::numeric_limits<DWORD>::max() ||
-        !CryptDecodeObjectEx(X509_ASN_ENCODING, PKCS_RSA_PRIVATE_KEY, reinterpret_cast<const BYTE*>(rsaPrivateKey.data()),
-                             static_cast<DWORD>(rsaPrivateKey.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr, &blob,
-                             &length)) {
+        !CryptDecodeObjectEx(X509_ASN_ENCODING, PKCS_RSA_PRIVATE_KEY,
+                             reinterpret_cast<const BYTE*>(rsaPrivateKey.data()),
+                             static_cast<DWORD>(rsaPrivateKey.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr,
+                             blob.receive(), &length)) {
         return fail<RsaKeyPair>(privateKeyUnreadableText);
     }
-    LocalMemory owner;
-    *owner.receive() = blob;
     CryptProvider provider;
     CryptKey key;
-    if (!acquireProvider(provider) || !CryptImportKey(provider.get(), blob, length, 0, 0, key.receive())) {
+    if (!acquireProvider(provider) ||
+        !CryptImportKey(provider.get(), static_cast<const BYTE*>(blob.get()), length, 0, 0, key.receive())) {
         return fail<RsaKeyPair>(privateKeyUnreadableText);
     }
     return pairOf(std::move(provider), std::move(key), privateKeyUnreadableText);

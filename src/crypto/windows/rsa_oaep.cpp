@@ -15,14 +15,14 @@ Result<std::string> fail(std::string_view text) { return {{}, makeError(std::str
 // the provider's own error would not tell a foreign key from a broken one.
 Result<CryptKey> importPublicKey(HCRYPTPROV provider, std::string_view der) {
     if (der.size() > std::numeric_limits<DWORD>::max()) return {{}, makeError(std::string(keyUnreadableText))};
-    CERT_PUBLIC_KEY_INFO* info = nullptr;
+    LocalMemory decoded;
     DWORD size = 0;
     if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, reinterpret_cast<const BYTE*>(der.data()),
-                             static_cast<DWORD>(der.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &size)) {
+                             static_cast<DWORD>(der.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr, decoded.receive(),
+                             &size)) {
         return {{}, makeError(std::string(keyUnreadableText))};
     }
-    LocalMemory owner;
-    *owner.receive() = info;
+    auto* info = static_cast<CERT_PUBLIC_KEY_INFO*>(decoded.get());
     if (info->Algorithm.pszObjId == nullptr || std::strcmp(info->Algorithm.pszObjId, szOID_RSA_RSA) != 0) {
         return {{}, makeError(std::string(keyNotRsaText))};
     }
