@@ -12,7 +12,7 @@ namespace reqlog::platform {
 // Windows splits its own wide command line and ignores argv.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-// The working directory as the operating system reports it.
+// The working directory as the operating system reports it. Fails with "getwd: <system text>".
 [[nodiscard]] Result<std::string> workingDirectory();
 
 // The value of an environment variable, or nothing when it is not set.

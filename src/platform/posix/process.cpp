@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/posix/os_error.h"
+
 namespace reqlog::platform {
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
@@ -14,7 +16,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 Result<std::string> workingDirectory() {
     std::string path(4096, '\0');
     while (::getcwd(path.data(), path.size()) == nullptr) {
-        if (errno != ERANGE) return {{}, makeError(std::strerror(errno))};
+        if (errno != ERANGE) return {{}, posix::osError("getwd", errno)};
         path.resize(path.size() * 2);
     }
     path.resize(std::strlen(path.c_str()));
