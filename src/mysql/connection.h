@@ -28,17 +28,6 @@ struct ExecResult {
     std::int64_t lastInsertId = 0;
 };
 
-// One field of a result row as received: absent, bytes (text rows, and strings in binary
-// rows), or a number (binary rows). `bytes` points into the connection's buffer.
-struct Field {
-    enum class Kind : std::uint8_t { null, bytes, int64, float64 };
-
-    Kind kind = Kind::null;
-    std::string_view bytes;
-    std::int64_t int64 = 0;
-    double float64 = 0;
-};
-
 class Connection;
 
 // A prepared statement on one connection; it lives for one execution.
@@ -52,7 +41,7 @@ struct Statement {
 // their connection runs no other command. Must not outlive the connection.
 class Rows {
 public:
-    Rows() = default;
+    Rows();
     Rows(const Rows&) = delete;
     Rows& operator=(const Rows&) = delete;
     ~Rows();
