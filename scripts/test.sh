@@ -35,11 +35,11 @@ scripts/mariadb.sh start "$db_dir"
 source "$db_dir/env"
 
 echo "== configure and build"
-cmake --preset windows >/dev/null
+cmake --preset windows -DREQLOG_TESTS=ON >/dev/null
 cmake --build build/windows
-cmake --preset linux -DREQLOG_WINDOWS_PROGRAM="$root/build/windows/reqlog-import.exe" >/dev/null
+cmake --preset linux -DREQLOG_TESTS=ON -DREQLOG_WINDOWS_PROGRAM="$root/build/windows/reqlog-import.exe" >/dev/null
 cmake --build build/linux
-cmake --preset linux-asan >/dev/null
+cmake --preset linux-asan -DREQLOG_TESTS=ON >/dev/null
 cmake --build build/linux-asan
 
 # One persistent Wine server for the whole run: each start of a test program then takes a
