@@ -21,6 +21,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // The directory's own path, as UTF-8.
+    std::string root() const { return toUtf8(path_); }
     // The path of `name` inside, as UTF-8.
     std::string pathOf(std::string_view name) const;
 

@@ -1,0 +1,218 @@
+// Whole runs of the program against the live server: what reaches the table, and the
+// console lines of refused, slow and failed work. Each test has a database of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/db_scratch.h"
+#include "e2e/runner.h"
+#include "platform/socket.h"
+#include "support/temp_dir.h"
+
+namespace reqlog::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// `count` request lines whose URIs are "/<tag>/<i>", with `marked` (if any) carrying
+// `marker` at the end of its URI.
+std::string requestLines(const std::string& tag, int count, int marked = -1, const std::string& marker = "") {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        lines += "[2024-05-20 10:" + std::to_string(10 + i % 50) + ":00] 请求耗时：" + std::to_string(i) +
+                 " ms, uri=/" + tag + "/" + std::to_string(i) + (i == marked ? marker : "") + "\n";
+    }
+    return lines;
+}
+
+std::string uris(const std::string& tag, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "/" + tag + "/" + std::to_string(i) + "\n";
+    return text;
+}
+
+Lines linesOf(const std::string& text) {
+    Lines lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+// The messages on standard error, without their 20-byte time stamps, in sorted order:
+// the order of the files in a directory listing is the system's.
+Lines sortedMessages(const std::string& err) {
+    Lines lines;
+    for (std::string& line : linesOf(err)) lines.push_back(line.size() >= 20 ? line.substr(20) : line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+Lines sorted(Lines lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::string countLine(int count) { return "新增入库： " + std::to_string(count); }
+
+class DbImportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("REQLOG_TEST_DB") == nullptr) GTEST_SKIP() << "needs the live MariaDB (REQLOG_TEST_DB)";
+    }
+
+    Outcome import(const ScratchDatabase& database, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        Run run{.args = {programPath(dir_.root())}};
+        run.environment = env;
+        run.environment.emplace_back("REQLOG_DB_NAME", database.name());
+        return runProgram(run);
+    }
+
+    test::TempDir dir_;
+};
+
+const char* refuseTrigger =
+    "CREATE TRIGGER refuse_marked BEFORE INSERT ON log_record FOR EACH ROW "
+    "IF NEW.uri LIKE '%!refuse' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'; END IF";
+
+const char* refusedText = "Error 1644 (45000): refused by the test";
+
+TEST_F(DbImportTest, EveryRecordIsStoredInFileOrder) {
+    ScratchDatabase database("import");
+    const std::vector<std::pair<std::string, int>> files = {
+        {"zero", 0}, {"one", 1}, {"thousand", 1000}, {"overflow", 1001}, {"many", 2500}};
+    for (const auto& [tag, count] : files) dir_.write("requestTime-" + tag + ".log", requestLines(tag, count));
+
+    Outcome outcome = import(database);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "") << "a successful run writes nothing of the mapping layer";
+    EXPECT_EQ(sortedMessages(outcome.err),
+              sorted({countLine(0), countLine(1), countLine(1000), countLine(1001), countLine(2500)}));
+    for (const auto& [tag, count] : files) {
+        EXPECT_EQ(database.query("SELECT uri FROM log_record WHERE uri LIKE '/" + tag + "/%' ORDER BY id"),
+                  uris(tag, count))
+            << tag;
+    }
+    EXPECT_EQ(database.query("SELECT request_time, duration_ms, request_params, response_data FROM log_record "
+                             "WHERE uri = '/many/2499'"),
+              "2024-05-20 10:59:00\t2499\t\t\n");
+}
+
+// The mapping layer's error line for a refused batch of `rows` values shown.
+std::regex refusedBatchLine() {
+    return std::regex(
+        "\r\n[0-9/]{10} [0-9:]{8} \x1b\\[31;1m[^\n]*create_in_batches\\.cpp:[0-9]+ \x1b\\[35;1m" +
+        std::string(refusedText) +
+        "\n\x1b\\[0m\x1b\\[33m\\[[0-9]+\\.[0-9]{3}ms\\] \x1b\\[34;1m\\[rows:0\\]\x1b\\[0m INSERT INTO `log_record` "
+        "\\(`request_time`,`duration_ms`,`uri`,`request_params`,`response_data`\\) VALUES "
+        "\\('2024-05-20 10:10:00',0,'/[a-z]+/0','',''\\)[^\n]*\n");
+}
+
+TEST_F(DbImportTest, RefusedBatchLeavesNothingOfItsFileAndTheNextFileImports) {
+    ScratchDatabase database("refuse");
+    database.run(refuseTrigger);
+    dir_.write("requestTime-small.log", requestLines("small", 3, 2, "!refuse"));
+    dir_.write("requestTime-large.log", requestLines("large", 2500, 1500, "!refuse"));
+    dir_.write("requestTime-good.log", requestLines("good", 5));
+
+    Outcome outcome = import(database);
+    EXPECT_EQ(outcome.status, 0);
+    std::string failure = std::string("数据入库错误: ") + refusedText;
+    EXPECT_EQ(sortedMessages(outcome.err), sorted({countLine(3), countLine(2500), countLine(5), failure, failure}));
+    EXPECT_EQ(database.query("SELECT uri FROM log_record ORDER BY id"), uris("good", 5));
+
+    // One error line per refused batch: the small file's, and the large file's second
+    // batch, whose values begin with record 1000; no line for the batches that succeeded.
+    const std::regex line = refusedBatchLine();
+    auto found = std::sregex_iterator(outcome.out.begin(), outcome.out.end(), line);
+    ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1) << outcome.out.substr(0, 2000);
+    EXPECT_NE(outcome.out.find("VALUES ('2024-05-20 10:10:00',0,'/small/0','',''),"), std::string::npos);
+    EXPECT_NE(outcome.out.find("[rows:0]\x1b[0m INSERT INTO `log_record` (`request_time`,`duration_ms`,`uri`,"
+                               "`request_params`,`response_data`) VALUES ('2024-05-20 10:10:00',1000,'/large/1000'"),
+              std::string::npos);
+    EXPECT_NE(outcome.out.find("'/large/1500!refuse'"), std::string::npos);
+    EXPECT_EQ(outcome.out.find("'/large/999'"), std::string::npos) << "the first batch succeeded: no line";
+}
+
+TEST_F(DbImportTest, SlowBatchWritesTheSlowStatementLine) {
+    ScratchDatabase database("slow");
+    database.run("CREATE TRIGGER slow_marked BEFORE INSERT ON log_record FOR EACH ROW "
+                 "IF NEW.uri LIKE '%!slow' THEN DO SLEEP(0.3); END IF");
+    dir_.write("requestTime-slow.log", requestLines("slow", 1, 0, "!slow"));
+
+    Outcome outcome = import(database);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(sortedMessages(outcome.err), Lines{countLine(1)});
+    const std::regex line(
+        "\r\n[0-9/]{10} [0-9:]{8} \x1b\\[32m[^\n]*create_in_batches\\.cpp:[0-9]+ \x1b\\[33mSLOW SQL >= 200ms\n"
+        "\x1b\\[0m\x1b\\[31;1m\\[[0-9]+\\.[0-9]{3}ms\\] \x1b\\[33m\\[rows:1\\]\x1b\\[35m INSERT INTO `log_record` "
+        "\\(`request_time`,`duration_ms`,`uri`,`request_params`,`response_data`\\) VALUES "
+        "\\('2024-05-20 10:10:00',0,'/slow/0!slow','',''\\)\x1b\\[0m\n");
+    EXPECT_TRUE(std::regex_match(outcome.out, line)) << outcome.out;
+    EXPECT_EQ(database.query("SELECT uri FROM log_record"), "/slow/0!slow\n");
+}
+
+// A port on which nothing listens: one the system handed out and that was closed again.
+std::uint16_t closedPort() {
+    auto listener = platform::listenLoopback();
+    EXPECT_FALSE(listener.error) << listener.error.text;
+    return listener.value.port();
+}
+
+std::string refusedDialText(std::uint16_t port) {
+    std::string address = "dial tcp 127.0.0.1:" + std::to_string(port) + ": ";
+    return address + (underWine() ? "connectex: No connection could be made because the target machine actively "
+                                    "refused it."
+                                  : "connect: connection refused");
+}
+
+struct StartupFailure {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string errorText;
+};
+
+TEST_F(DbImportTest, FailedStartupStoresNothingAndLargeFilesFailClosed) {
+    ScratchDatabase database("startup");
+    dir_.write("requestTime-fits.log", requestLines("fits", 1000));
+    dir_.write("requestTime-over.log", requestLines("over", 1001));
+    std::uint16_t port = closedPort();
+    const StartupFailure failures[] = {
+        {"closed_port", {{"REQLOG_DB_PORT", std::to_string(port)}}, refusedDialText(port)},
+        {"wrong_password",
+         {{"REQLOG_DB_PASSWORD", "not-the-password"}},
+         "Error 1045 (28000): Access denied for user 'zekfat'@'127.0.0.1' (using password: YES)"},
+        {"port_not_a_number",
+         {{"REQLOG_DB_PORT", "33o6"}},
+         "REQLOG_DB_PORT: \"33o6\" is not a port number from 1 to 65535"},
+    };
+    for (const StartupFailure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        Outcome outcome = import(database, failure.environment);
+        EXPECT_EQ(outcome.status, 0);
+        const std::regex line("\r\n[0-9/]{10} [0-9:]{8} \x1b\\[35m[^\n]*/src/importer/db\\.cpp:[0-9]+\n"
+                              "\x1b\\[0m\x1b\\[31m\\[error\\] \x1b\\[0mfailed to initialize database, got error ");
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(outcome.out, match, line) && match.position(0) == 0) << outcome.out;
+        EXPECT_TRUE(outcome.out.ends_with("got error " + failure.errorText + "\n")) << outcome.out;
+
+        Lines err = linesOf(outcome.err);
+        std::erase_if(err, [](const std::string& l) { return l.starts_with("[mysql] "); });
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err[0].substr(20), "failed to connect database： " + failure.errorText);
+        err.erase(err.begin());
+        EXPECT_EQ(sortedMessages(outcome.err.substr(outcome.err.find('\n') + 1)),
+                  sorted({countLine(1000), countLine(1001), "数据入库错误: sql: database is closed"}));
+    }
+    EXPECT_EQ(database.query("SELECT COUNT(*) FROM log_record"), "0\n");
+}
+
+}  // namespace
+}  // namespace reqlog::e2e

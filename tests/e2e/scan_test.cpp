@@ -1,0 +1,149 @@
+// The directory scan seen from outside: which entries are read, and the lines and exit
+// status of each failure of the scan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/runner.h"
+#include "support/temp_dir.h"
+
+namespace reqlog::e2e {
+namespace {
+
+using Messages = std::vector<std::string>;
+
+std::string requestLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "[2024-01-02 03:04:0" + std::to_string(i % 10) + "] 请求耗时：" + std::to_string(i) +
+                 " ms, uri=/scan/" + std::to_string(i) + "\n";
+    return lines;
+}
+
+std::string countLine(int count) { return "新增入库： " + std::to_string(count); }
+
+Messages sorted(Messages lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The operating system's texts as the program's platform layer reports them.
+std::string fileNotFound() {
+    return underWine() ? "The system cannot find the file specified." : "No such file or directory";
+}
+
+Outcome scan(const std::string& hostDir) { return runProgram({.args = {programPath(hostDir)}}); }
+
+TEST(ScanTest, SelectsEntriesByTheirFirstElevenBytes) {
+    test::TempDir dir;
+    dir.write("requestTime", requestLines(1));
+    dir.write("requestTime.log", requestLines(2));
+    dir.write("requestTime-日志.txt", requestLines(3));
+    dir.write("requestTime\xE2\x80\x8B", requestLines(4));
+    for (const char* name : {"RequestTime.log", "requesttime.log", "xrequestTime.log", "requestTim", "日志"})
+        dir.write(name, requestLines(5));
+    dir.makeDir("requestTimeDir");
+    dir.write("requestTimeDir/requestTime.log", requestLines(6));
+
+    Outcome outcome = scan(dir.root());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(sorted(messages(outcome.err)),
+              sorted({countLine(1), countLine(2), countLine(3), countLine(4)}));
+    EXPECT_TRUE(everyLineStamped(outcome.err)) << outcome.err;
+}
+
+TEST(ScanTest, EmptyDirectoryWritesNothing) {
+    test::TempDir dir;
+    Outcome outcome = scan(dir.root());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(messages(outcome.err), Messages{});
+}
+
+TEST(ScanTest, FileThatHasNoRecordsGivesCountZero) {
+    test::TempDir dir;
+    dir.write("requestTime.log", "nothing here\n[2024-01-02 03:04:05] other\n");
+    Outcome outcome = scan(dir.root());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(messages(outcome.err), Messages{countLine(0)});
+}
+
+TEST(ScanTest, MissingDirectoryIsOneFatalLine) {
+    test::TempDir dir;
+    std::string missing = dir.pathOf("missing");
+    Outcome outcome = scan(missing);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(messages(outcome.err), Messages{"open " + programPath(missing) + ": " + fileNotFound()});
+}
+
+TEST(ScanTest, EmptyArgumentIsAnEmptyPathNotTheWorkingDirectory) {
+    test::TempDir dir;
+    dir.write("requestTime.log", requestLines(1));
+    Outcome outcome = runProgram({.args = {""}, .workingDirectory = dir.root()});
+    EXPECT_EQ(outcome.status, 1);
+    std::string text = underWine() ? "The system cannot find the path specified." : fileNotFound();
+    EXPECT_EQ(messages(outcome.err), Messages{"open : " + text});
+}
+
+TEST(ScanTest, FileGivenAsTheDirectoryIsAListingError) {
+    test::TempDir dir;
+    std::string file = dir.write("requestTime.log", requestLines(1));
+    Outcome outcome = scan(file);
+    EXPECT_EQ(outcome.status, 0);
+    std::string text = underWine() ? "The system cannot find the path specified." : "Not a directory";
+    EXPECT_EQ(messages(outcome.err), Messages{"readdir " + programPath(file) + ": " + text});
+}
+
+TEST(ScanTest, WithoutArgumentsTheWorkingDirectoryIsScanned) {
+    test::TempDir dir;
+    dir.write("requestTime.log", requestLines(2));
+    Outcome outcome = runProgram({.workingDirectory = dir.root()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(messages(outcome.err), Messages{countLine(2)});
+}
+
+TEST(ScanTest, ArgumentsAfterTheFirstAreIgnored) {
+    test::TempDir dir;
+    dir.write("requestTime.log", requestLines(3));
+    Outcome outcome = runProgram({.args = {programPath(dir.root()), "/no/such/dir", ""}});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(messages(outcome.err), Messages{countLine(3)});
+}
+
+TEST(ScanTest, LinkToAFileIsReadThroughIt) {
+    test::TempDir outside;
+    std::string target = outside.write("target.log", requestLines(2));
+    test::TempDir dir;
+    std::filesystem::create_symlink(target, dir.path() / "requestTime-link");
+    Outcome outcome = scan(dir.root());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(messages(outcome.err), Messages{countLine(2)});
+}
+
+TEST(ScanTest, DanglingLinkIsLoggedAndTheNextEntryHandled) {
+    if (underWine()) GTEST_SKIP() << "Wine leaves a dangling Unix link out of the listing";
+    test::TempDir dir;
+    std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "requestTime-dangling");
+    dir.write("requestTime-real", requestLines(1));
+    Outcome outcome = scan(dir.root());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string link = programPathIn(dir.root(), "requestTime-dangling");
+    EXPECT_EQ(sorted(messages(outcome.err)),
+              sorted({"open " + link + ": " + fileNotFound(), countLine(1)}));
+}
+
+TEST(ScanTest, LinkToADirectoryOpensAndItsReadIsFatal) {
+    if (underWine()) GTEST_SKIP() << "Wine shows a Unix link to a directory as a directory";
+    test::TempDir dir;
+    std::string target = dir.makeDir("target");
+    std::filesystem::create_directory_symlink(target, dir.path() / "requestTime-dir");
+    Outcome outcome = scan(dir.root());
+    EXPECT_EQ(outcome.status, 1);
+    std::string link = programPathIn(dir.root(), "requestTime-dir");
+    EXPECT_EQ(messages(outcome.err), Messages{"read " + link + ": Is a directory"});
+}
+
+}  // namespace
+}  // namespace reqlog::e2e
