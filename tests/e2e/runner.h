@@ -6,13 +6,14 @@
 
 namespace reqlog::e2e {
 
-// One run of the built program.
+// One run of the built program. Inside a gtest fixture, name it `e2e::Run`: the fixture's
+// own Run() hides it.
 struct Run {
-    std::vector<std::string> args;  // after argument 0, as the program receives them
-    std::string workingDirectory;   // a host path; empty: the test's own
+    std::vector<std::string> args = {};  // after argument 0, as the program receives them
+    std::string workingDirectory = {};   // a host path; empty: the test's own
     // Variables set or replaced in the program's environment. REQLOG_DB_HOST is not among
     // them: every run gets 127.0.0.1, so that nothing can reach the built-in default.
-    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::pair<std::string, std::string>> environment = {};
     bool throughTerminal = false;  // standard streams on a pseudo-terminal, through script(1)
     int timeoutSeconds = 120;      // then the run is killed and fails the test
 };
