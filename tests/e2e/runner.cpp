@@ -39,7 +39,8 @@ std::vector<std::string> commandLine(const Run& run) {
     }
     command.insert(command.end(), run.args.begin(), run.args.end());
     if (!run.throughTerminal) return command;
-    std::string joined = "exec";
+    // A wide terminal, so that a console does not wrap the lines it shows.
+    std::string joined = "stty cols 1000 2>/dev/null; exec";
     for (const auto& word : command) joined += " " + shellQuoted(word);
     return {"script", "-qec", joined, "/dev/null"};
 }

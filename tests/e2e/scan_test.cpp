@@ -30,10 +30,9 @@ Messages sorted(Messages lines) {
     return lines;
 }
 
-// The operating system's texts as the program's platform layer reports them.
-std::string fileNotFound() {
-    return underWine() ? "The system cannot find the file specified." : "No such file or directory";
-}
+// The operating system's texts as the program reports them; Wine's message table words
+// them differently from Windows' own ("The system cannot find the file specified.").
+std::string fileNotFound() { return underWine() ? "File not found." : "No such file or directory"; }
 
 Outcome scan(const std::string& hostDir) { return runProgram({.args = {programPath(hostDir)}}); }
 
@@ -83,8 +82,7 @@ TEST(ScanTest, EmptyArgumentIsAnEmptyPathNotTheWorkingDirectory) {
     dir.write("requestTime.log", requestLines(1));
     Outcome outcome = runProgram({.args = {""}, .workingDirectory = dir.root()});
     EXPECT_EQ(outcome.status, 1);
-    std::string text = underWine() ? "The system cannot find the path specified." : fileNotFound();
-    EXPECT_EQ(messages(outcome.err), Messages{"open : " + text});
+    EXPECT_EQ(messages(outcome.err), Messages{"open : " + fileNotFound()});
 }
 
 TEST(ScanTest, FileGivenAsTheDirectoryIsAListingError) {
@@ -92,7 +90,7 @@ TEST(ScanTest, FileGivenAsTheDirectoryIsAListingError) {
     std::string file = dir.write("requestTime.log", requestLines(1));
     Outcome outcome = scan(file);
     EXPECT_EQ(outcome.status, 0);
-    std::string text = underWine() ? "The system cannot find the path specified." : "Not a directory";
+    std::string text = underWine() ? "Path not found." : "Not a directory";
     EXPECT_EQ(messages(outcome.err), Messages{"readdir " + programPath(file) + ": " + text});
 }
 
