@@ -76,7 +76,8 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void execChild(const Run& run, char** argv, char** envp, int out, int err) {
     int null = ::open("/dev/null", O_RDONLY);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(125);
+    if (run.withoutStandardError ? ::close(2) != 0 : ::dup2(err, 2) < 0) ::_exit(125);
     if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) ::_exit(126);
     ::execvpe(argv[0], argv, envp);
     ::_exit(127);

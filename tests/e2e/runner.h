@@ -15,6 +15,7 @@ struct Run {
     // them: every run gets 127.0.0.1, so that nothing can reach the built-in default.
     std::vector<std::pair<std::string, std::string>> environment = {};
     bool throughTerminal = false;  // standard streams on a pseudo-terminal, through script(1)
+    bool withoutStandardError = false;  // the program starts with descriptor 2 closed
     int timeoutSeconds = 120;      // then the run is killed and fails the test
 };
 

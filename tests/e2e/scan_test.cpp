@@ -110,6 +110,13 @@ TEST(ScanTest, ArgumentsAfterTheFirstAreIgnored) {
     EXPECT_EQ(messages(outcome.err), Messages{countLine(3)});
 }
 
+TEST(ScanTest, WithoutStandardErrorTheRunEndsTheSame) {
+    test::TempDir dir;
+    dir.write("requestTime.log", requestLines(2));
+    EXPECT_EQ(runProgram({.args = {programPath(dir.root())}, .withoutStandardError = true}).status, 0);
+    EXPECT_EQ(runProgram({.args = {programPath(dir.pathOf("missing"))}, .withoutStandardError = true}).status, 1);
+}
+
 TEST(ScanTest, LinkToAFileIsReadThroughIt) {
     test::TempDir outside;
     std::string target = outside.write("target.log", requestLines(2));
