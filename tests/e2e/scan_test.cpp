@@ -139,6 +139,16 @@ TEST(ScanTest, DanglingLinkIsLoggedAndTheNextEntryHandled) {
               sorted({"open " + link + ": " + fileNotFound(), countLine(1)}));
 }
 
+TEST(ScanTest, RelativePathWithTrailingSeparatorIsJoinedAsGiven) {
+    if (underWine()) GTEST_SKIP() << "Wine leaves a dangling Unix link out of the listing";
+    test::TempDir dir;
+    dir.makeDir("logs");
+    std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "logs" / "requestTime-x");
+    Outcome outcome = runProgram({.args = {"logs/"}, .workingDirectory = dir.root()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(messages(outcome.err), Messages{"open logs//requestTime-x: " + fileNotFound()});
+}
+
 TEST(ScanTest, LinkToADirectoryOpensAndItsReadIsFatal) {
     if (underWine()) GTEST_SKIP() << "Wine shows a Unix link to a directory as a directory";
     test::TempDir dir;
