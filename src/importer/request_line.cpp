@@ -6,7 +6,7 @@
 namespace reqlog {
 namespace {
 
-// The fixed piece between the right square bracket's whitespace and the duration.
+// The fixed pieces after the time stamp, compared as their UTF-8 bytes.
 constexpr std::string_view costLabel = "请求耗时：";
 constexpr std::string_view msLabel = " ms,";
 constexpr std::string_view uriLabel = "uri=";
