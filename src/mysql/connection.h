@@ -53,6 +53,9 @@ public:
     // The current row; valid until the next call of next() or close().
     std::span<const Field> fields() const;
 
+    // The result's columns (name, type, flags), in the order of the fields.
+    std::span<const Column> columns() const;
+
     const Error& error() const;
 
     // Reads and drops what is left of the result and, for a query with values, closes its

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mysql/protocol/packet.h"
-#include "packets.h"
+#include "support/packets.h"
 
 namespace reqlog::mysql::protocol {
 namespace {
@@ -101,10 +101,11 @@ TEST(ExecuteTest, ThresholdDependsOnTheBatch) {
         const bool inline838 = payload.find(test::unhex("fc 46 03") + uri) != std::string::npos;
         EXPECT_EQ(inline838, rows == 999);
     }
+    const std::string uri837(837, 'u');
     std::vector<Value> values;
-    addRecord(values, std::string(837, 'u'));
+    addRecord(values, uri837);
     for (int i = 1; i < 1000; ++i) addRecord(values, "/x");
-    EXPECT_NE(executeOf(values).find(test::unhex("fc 45 03") + std::string(837, 'u')), std::string::npos);
+    EXPECT_NE(executeOf(values).find(test::unhex("fc 45 03") + uri837), std::string::npos);
 }
 
 TEST(ExecuteTest, DurationsAndEmptyTexts) {

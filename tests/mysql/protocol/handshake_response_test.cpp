@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mysql/protocol/packet.h"
-#include "packets.h"
+#include "support/packets.h"
 
 namespace reqlog::mysql::protocol {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "packets.h"
+#include "support/packets.h"
 
 namespace reqlog::mysql::protocol {
 namespace {
@@ -79,8 +79,12 @@ TEST(BinaryRowTest, ReadsEachTypeByItsColumn) {
         auto error = parseBinaryRow(row, columns, fields, scratch);
         ASSERT_FALSE(error) << error.text;
         EXPECT_EQ(fields[0].kind, c.kind);
-        if (c.kind == Field::Kind::int64) EXPECT_EQ(fields[0].int64, c.number);
-        if (c.kind == Field::Kind::bytes && c.text[0] != '\0') EXPECT_EQ(fields[0].bytes, c.text);
+        if (c.kind == Field::Kind::int64) {
+            EXPECT_EQ(fields[0].int64, c.number);
+        }
+        if (c.kind == Field::Kind::bytes && c.text[0] != '\0') {
+            EXPECT_EQ(fields[0].bytes, c.text);
+        }
         EXPECT_EQ(parseBinaryRow(row.substr(0, row.size() - 1), columns, fields, scratch).text, "malformed packet");
     }
 }
