@@ -28,6 +28,10 @@ void appendNumber(std::string& out, std::int64_t number) {
     out.append(digits, end);
 }
 
+void writeToStandardOutput(std::string_view line) { log::writeLine(platform::Stream::out, line); }
+
+LineSink sink = writeToStandardOutput;
+
 std::string startLine(const platform::LocalTime& time) {
     std::string out = "\r\n";
     log::appendTimestamp(out, time);
@@ -105,8 +109,10 @@ std::string slowStatementLine(const platform::LocalTime& time, const StatementTr
     return out;
 }
 
+void setLineSink(LineSink replacement) { sink = replacement ? replacement : writeToStandardOutput; }
+
 void logError(const std::source_location& where, std::string_view message) {
-    log::writeLine(platform::Stream::out, errorLine(platform::localNow(), sourceLocation(where), message));
+    sink(errorLine(platform::localNow(), sourceLocation(where), message));
 }
 
 void traceStatement(const std::source_location& where, std::int64_t startNanos, std::string_view sql,
@@ -118,7 +124,7 @@ void traceStatement(const std::source_location& where, std::int64_t startNanos, 
     StatementTrace trace{location, elapsed, rows, sql, values};
     std::string line = choice == StatementLine::error ? statementErrorLine(platform::localNow(), trace, error.text)
                              : slowStatementLine(platform::localNow(), trace);
-    log::writeLine(platform::Stream::out, line);
+    sink(line);
 }
 
 }  // namespace reqlog::orm

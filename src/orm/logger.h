@@ -48,6 +48,11 @@ std::string statementErrorLine(const platform::LocalTime& time, const StatementT
                                std::string_view errorText);
 std::string slowStatementLine(const platform::LocalTime& time, const StatementTrace& trace);
 
+// Where the lines go: by default one write each to standard output. A test may divert them;
+// null restores the default. Not to be changed while lines are written.
+using LineSink = void (*)(std::string_view line);
+void setLineSink(LineSink sink);
+
 // Writes the error line with `message` for the call at `where`.
 void logError(const std::source_location& where, std::string_view message);
 

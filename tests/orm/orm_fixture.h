@@ -1,0 +1,103 @@
+#pragma once
+
+// What the mapping layer's tests against a scripted server share: a record type mapped like
+// the log record, lists of such records, and the mapping layer's lines caught on their way.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orm/db.h"
+#include "orm/logger.h"
+#include "orm/model.h"
+#include "support/peer.h"
+
+namespace reqlog::orm::test {
+
+struct Record {
+    std::int64_t ID = 0;
+    std::string_view RequestTime;
+    std::int64_t DurationMs = 0;
+    std::string_view URI;
+    std::string_view RequestParams;
+    std::string_view ResponseData;
+
+    std::string_view TableName() const { return "log_record"; }
+};
+
+inline const Model<Record>& recordModel() {
+    static const Model<Record> model{field("ID", &Record::ID),
+                                     field("RequestTime", &Record::RequestTime),
+                                     field("DurationMs", &Record::DurationMs),
+                                     field("URI", &Record::URI),
+                                     field("RequestParams", &Record::RequestParams),
+                                     field("ResponseData", &Record::ResponseData)};
+    return model;
+}
+
+// `count` records whose URIs are "/r/<i>", their texts held by the list.
+class Records {
+public:
+    explicit Records(int count) : uris_(static_cast<std::size_t>(count)) {
+        for (int i = 0; i < count; ++i) {
+            uris_[i] = "/r/" + std::to_string(i);
+            records_.push_back({0, "2024-01-02 03:04:05", i, uris_[i], {}, {}});
+        }
+    }
+    std::span<Record> span() { return records_; }
+    std::vector<std::int64_t> ids() const {
+        std::vector<std::int64_t> out;
+        for (const Record& r : records_) out.push_back(r.ID);
+        return out;
+    }
+
+private:
+    std::vector<std::string> uris_;
+    std::vector<Record> records_;
+};
+
+// The mapping layer's lines while it lives, in place of standard output.
+class CaughtLines {
+public:
+    CaughtLines() {
+        std::lock_guard guard(lock());
+        store().clear();
+        setLineSink(&CaughtLines::keep);
+    }
+    ~CaughtLines() { setLineSink(nullptr); }
+    CaughtLines(const CaughtLines&) = delete;
+    CaughtLines& operator=(const CaughtLines&) = delete;
+
+    std::vector<std::string> lines() const {
+        std::lock_guard guard(lock());
+        return store();
+    }
+
+private:
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& store() {
+        static std::vector<std::string> s;
+        return s;
+    }
+    static void keep(std::string_view line) {
+        std::lock_guard guard(lock());
+        store().emplace_back(line);
+    }
+};
+
+// The line's text after its prefix and 20-byte time stamp.
+inline std::string afterStamp(const std::string& line) { return line.size() >= 22 ? line.substr(22) : line; }
+
+// "path:line" of the line that calls it.
+inline std::string here(std::source_location where = std::source_location::current()) {
+    return sourceLocation(where);
+}
+
+}  // namespace reqlog::orm::test
