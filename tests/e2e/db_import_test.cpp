@@ -69,7 +69,7 @@ protected:
     }
 
     Outcome import(const ScratchDatabase& database, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        Run run{.args = {programPath(dir_.root())}};
+        e2e::Run run{.args = {programPath(dir_.root())}};
         run.environment = env;
         run.environment.emplace_back("REQLOG_DB_NAME", database.name());
         return runProgram(run);
@@ -105,14 +105,37 @@ TEST_F(DbImportTest, EveryRecordIsStoredInFileOrder) {
               "2024-05-20 10:59:00\t2499\t\t\n");
 }
 
-// The mapping layer's error line for a refused batch of `rows` values shown.
-std::regex refusedBatchLine() {
-    return std::regex(
-        "\r\n[0-9/]{10} [0-9:]{8} \x1b\\[31;1m[^\n]*create_in_batches\\.cpp:[0-9]+ \x1b\\[35;1m" +
-        std::string(refusedText) +
-        "\n\x1b\\[0m\x1b\\[33m\\[[0-9]+\\.[0-9]{3}ms\\] \x1b\\[34;1m\\[rows:0\\]\x1b\\[0m INSERT INTO `log_record` "
-        "\\(`request_time`,`duration_ms`,`uri`,`request_params`,`response_data`\\) VALUES "
-        "\\('2024-05-20 10:10:00',0,'/[a-z]+/0','',''\\)[^\n]*\n");
+// The mapping layer's lines on standard output, each without its leading CR LF.
+Lines mappingLines(const std::string& out) {
+    Lines lines;
+    for (std::size_t at = out.find("\r\n"); at != std::string::npos;) {
+        std::size_t next = out.find("\r\n", at + 2);
+        lines.push_back(out.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2));
+        at = next;
+    }
+    return lines;
+}
+
+const std::string insertHead =
+    "INSERT INTO `log_record` (`request_time`,`duration_ms`,`uri`,`request_params`,`response_data`) VALUES ";
+
+std::string regexEscaped(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// Whether `line` is the error line of a refused batch with the values of its first and last
+// records. The server streams the ids of the rows it inserted before the refused one, so the
+// rows shown are those read.
+bool isRefusedBatchLine(const std::string& line, int rows, const std::string& first, const std::string& last) {
+    const std::regex head("[0-9/]{10} [0-9:]{8} \x1b\\[31;1m[^\n]*/src/importer/create_in_batches\\.cpp:[0-9]+ "
+                          "\x1b\\[35;1m" + regexEscaped(refusedText) +
+                          "\n\x1b\\[0m\x1b\\[33m\\[[0-9]+\\.[0-9]{3}ms\\] \x1b\\[34;1m\\[rows:" +
+                          std::to_string(rows) + "\\]\x1b\\[0m ");
+    std::smatch match;
+    std::string start = line.substr(0, 300);
+    if (!std::regex_search(start, match, head) || match.position(0) != 0) return false;
+    return line.substr(match.length(0)).starts_with(insertHead + first) &&
+           line.ends_with(last + " RETURNING `id`\n");
 }
 
 TEST_F(DbImportTest, RefusedBatchLeavesNothingOfItsFileAndTheNextFileImports) {
@@ -128,17 +151,19 @@ TEST_F(DbImportTest, RefusedBatchLeavesNothingOfItsFileAndTheNextFileImports) {
     EXPECT_EQ(sortedMessages(outcome.err), sorted({countLine(3), countLine(2500), countLine(5), failure, failure}));
     EXPECT_EQ(database.query("SELECT uri FROM log_record ORDER BY id"), uris("good", 5));
 
-    // One error line per refused batch: the small file's, and the large file's second
-    // batch, whose values begin with record 1000; no line for the batches that succeeded.
-    const std::regex line = refusedBatchLine();
-    auto found = std::sregex_iterator(outcome.out.begin(), outcome.out.end(), line);
-    ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1) << outcome.out.substr(0, 2000);
-    EXPECT_NE(outcome.out.find("VALUES ('2024-05-20 10:10:00',0,'/small/0','',''),"), std::string::npos);
-    EXPECT_NE(outcome.out.find("[rows:0]\x1b[0m INSERT INTO `log_record` (`request_time`,`duration_ms`,`uri`,"
-                               "`request_params`,`response_data`) VALUES ('2024-05-20 10:10:00',1000,'/large/1000'"),
-              std::string::npos);
-    EXPECT_NE(outcome.out.find("'/large/1500!refuse'"), std::string::npos);
-    EXPECT_EQ(outcome.out.find("'/large/999'"), std::string::npos) << "the first batch succeeded: no line";
+    // One error line per refused batch: the small file's, and the large file's second,
+    // whose values begin with record 1000; none for the batch that succeeded.
+    Lines lines = mappingLines(outcome.out);
+    ASSERT_EQ(lines.size(), 2u) << outcome.out.substr(0, 1000);
+    std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return a.find("/small/") != std::string::npos && b.find("/small/") == std::string::npos;
+    });
+    EXPECT_TRUE(isRefusedBatchLine(lines[0], 2, "('2024-05-20 10:10:00',0,'/small/0','',''),",
+                                   ",('2024-05-20 10:12:00',2,'/small/2!refuse','','')"))
+        << lines[0];
+    EXPECT_TRUE(isRefusedBatchLine(lines[1], 500, "('2024-05-20 10:10:00',1000,'/large/1000','',''),",
+                                   ",('2024-05-20 10:59:00',1999,'/large/1999','','')"))
+        << lines[1].substr(0, 400);
 }
 
 TEST_F(DbImportTest, SlowBatchWritesTheSlowStatementLine) {
@@ -154,7 +179,7 @@ TEST_F(DbImportTest, SlowBatchWritesTheSlowStatementLine) {
         "\r\n[0-9/]{10} [0-9:]{8} \x1b\\[32m[^\n]*create_in_batches\\.cpp:[0-9]+ \x1b\\[33mSLOW SQL >= 200ms\n"
         "\x1b\\[0m\x1b\\[31;1m\\[[0-9]+\\.[0-9]{3}ms\\] \x1b\\[33m\\[rows:1\\]\x1b\\[35m INSERT INTO `log_record` "
         "\\(`request_time`,`duration_ms`,`uri`,`request_params`,`response_data`\\) VALUES "
-        "\\('2024-05-20 10:10:00',0,'/slow/0!slow','',''\\)\x1b\\[0m\n");
+        "\\('2024-05-20 10:10:00',0,'/slow/0!slow','',''\\) RETURNING `id`\x1b\\[0m\n");
     EXPECT_TRUE(std::regex_match(outcome.out, line)) << outcome.out;
     EXPECT_EQ(database.query("SELECT uri FROM log_record"), "/slow/0!slow\n");
 }
@@ -170,7 +195,7 @@ std::string refusedDialText(std::uint16_t port) {
     std::string address = "dial tcp 127.0.0.1:" + std::to_string(port) + ": ";
     return address + (underWine() ? "connectex: No connection could be made because the target machine actively "
                                     "refused it."
-                                  : "connect: connection refused");
+                                  : "connect: Connection refused");
 }
 
 struct StartupFailure {
@@ -203,13 +228,13 @@ TEST_F(DbImportTest, FailedStartupStoresNothingAndLargeFilesFailClosed) {
         EXPECT_TRUE(std::regex_search(outcome.out, match, line) && match.position(0) == 0) << outcome.out;
         EXPECT_TRUE(outcome.out.ends_with("got error " + failure.errorText + "\n")) << outcome.out;
 
+        // The start-up's line comes first; the files' lines follow in the listing's order.
         Lines err = linesOf(outcome.err);
-        std::erase_if(err, [](const std::string& l) { return l.starts_with("[mysql] "); });
-        ASSERT_FALSE(err.empty());
+        ASSERT_EQ(err.size(), 4u) << outcome.err;
         EXPECT_EQ(err[0].substr(20), "failed to connect database： " + failure.errorText);
-        err.erase(err.begin());
-        EXPECT_EQ(sortedMessages(outcome.err.substr(outcome.err.find('\n') + 1)),
-                  sorted({countLine(1000), countLine(1001), "数据入库错误: sql: database is closed"}));
+        Lines files;
+        for (std::size_t i = 1; i < err.size(); ++i) files.push_back(err[i].substr(20));
+        EXPECT_EQ(sorted(files), sorted({countLine(1000), countLine(1001), "数据入库错误: sql: database is closed"}));
     }
     EXPECT_EQ(database.query("SELECT COUNT(*) FROM log_record"), "0\n");
 }

@@ -27,7 +27,9 @@ std::string mariadb(const std::string& database, const std::string& sql) {
         ADD_FAILURE() << "REQLOG_TEST_DB_SOCKET is not set";
         return {};
     }
-    std::string command = "mariadb --no-defaults -uroot -N -B --socket=" + shellQuoted(socket);
+    // One statement per call: the delimiter is one that no statement here holds, so trigger
+    // bodies keep their semicolons.
+    std::string command = "mariadb --no-defaults -uroot -N -B --delimiter='$$' --socket=" + shellQuoted(socket);
     if (!database.empty()) command += " -D " + shellQuoted(database);
     command += " -e " + shellQuoted(sql) + " 2>&1";
     std::string output;
@@ -54,7 +56,8 @@ std::string tableDefinition() {
 
 ScratchDatabase::ScratchDatabase(const std::string& tag)
     : name_("zek_fat_" + tag + "_" + std::to_string(::getpid())) {
-    mariadb("", "DROP DATABASE IF EXISTS `" + name_ + "`; CREATE DATABASE `" + name_ + "` CHARACTER SET utf8mb4");
+    mariadb("", "DROP DATABASE IF EXISTS `" + name_ + "`");
+    mariadb("", "CREATE DATABASE `" + name_ + "` CHARACTER SET utf8mb4");
     run(tableDefinition());
 }
 

@@ -16,9 +16,9 @@ public:
 
     const std::string& name() const { return name_; }
 
-    // Runs statements in the database as root; a failure fails the test.
+    // Runs one statement in the database as root; a failure fails the test.
     void run(const std::string& sql) const;
-    // The result of a query as the tool prints it in batch mode without headers: one line
+    // The result of one query as the tool prints it in batch mode without headers: one line
     // per row, the values separated by tabs.
     std::string query(const std::string& sql) const;
 
