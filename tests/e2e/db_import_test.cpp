@@ -191,11 +191,10 @@ std::uint16_t closedPort() {
     return listener.value.port();
 }
 
+// The dial error for a refused connection, with the system's own text (Wine's under Wine).
 std::string refusedDialText(std::uint16_t port) {
     std::string address = "dial tcp 127.0.0.1:" + std::to_string(port) + ": ";
-    return address + (underWine() ? "connectex: No connection could be made because the target machine actively "
-                                    "refused it."
-                                  : "connect: Connection refused");
+    return address + (underWine() ? "connectex: Connection refused." : "connect: Connection refused");
 }
 
 struct StartupFailure {
