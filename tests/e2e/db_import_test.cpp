@@ -60,6 +60,19 @@ Lines sorted(Lines lines) {
     return lines;
 }
 
+// The mapping layer's lines on standard output, each without its leading CR LF, less the
+// slow-statement lines that a loaded machine may add to any large batch.
+Lines mappingErrorLines(const std::string& out) {
+    Lines lines;
+    for (std::size_t at = out.find("\r\n"); at != std::string::npos;) {
+        std::size_t next = out.find("\r\n", at + 2);
+        std::string line = out.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+        if (line.find("SLOW SQL >= ") == std::string::npos) lines.push_back(std::move(line));
+        at = next;
+    }
+    return lines;
+}
+
 std::string countLine(int count) { return "新增入库： " + std::to_string(count); }
 
 class DbImportTest : public testing::Test {
@@ -92,7 +105,7 @@ TEST_F(DbImportTest, EveryRecordIsStoredInFileOrder) {
 
     Outcome outcome = import(database);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "") << "a successful run writes nothing of the mapping layer";
+    EXPECT_EQ(mappingErrorLines(outcome.out), Lines{}) << "a successful run writes no error line";
     EXPECT_EQ(sortedMessages(outcome.err),
               sorted({countLine(0), countLine(1), countLine(1000), countLine(1001), countLine(2500)}));
     for (const auto& [tag, count] : files) {
@@ -103,17 +116,6 @@ TEST_F(DbImportTest, EveryRecordIsStoredInFileOrder) {
     EXPECT_EQ(database.query("SELECT request_time, duration_ms, request_params, response_data FROM log_record "
                              "WHERE uri = '/many/2499'"),
               "2024-05-20 10:59:00\t2499\t\t\n");
-}
-
-// The mapping layer's lines on standard output, each without its leading CR LF.
-Lines mappingLines(const std::string& out) {
-    Lines lines;
-    for (std::size_t at = out.find("\r\n"); at != std::string::npos;) {
-        std::size_t next = out.find("\r\n", at + 2);
-        lines.push_back(out.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2));
-        at = next;
-    }
-    return lines;
 }
 
 const std::string insertHead =
@@ -153,7 +155,7 @@ TEST_F(DbImportTest, RefusedBatchLeavesNothingOfItsFileAndTheNextFileImports) {
 
     // One error line per refused batch: the small file's, and the large file's second,
     // whose values begin with record 1000; none for the batch that succeeded.
-    Lines lines = mappingLines(outcome.out);
+    Lines lines = mappingErrorLines(outcome.out);
     ASSERT_EQ(lines.size(), 2u) << outcome.out.substr(0, 1000);
     std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return a.find("/small/") != std::string::npos && b.find("/small/") == std::string::npos;

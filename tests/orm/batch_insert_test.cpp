@@ -159,8 +159,8 @@ TEST_F(BatchInsertTest, RefusedSecondBatchRollsTheFileBackAndSendsNoThird) {
                               {"QUERY ROLLBACK"}}));
     EXPECT_EQ(records.ids()[999], 1000) << "the first batch's records have their ids";
     EXPECT_EQ(records.ids()[1000], 0);
-    ASSERT_EQ(lines.lines().size(), 1u);
-    const std::string line = afterStamp(lines.lines()[0]);
+    ASSERT_EQ(lines.errorLines().size(), 1u);
+    const std::string line = afterStamp(lines.errorLines()[0]);
     const std::string head = "\x1b[31;1m" + location + " \x1b[35;1mError 1644 (45000): refused\n\x1b[0m\x1b[33m[";
     EXPECT_EQ(line.substr(0, head.size()), head);
     const std::string rows = "ms] \x1b[34;1m[rows:0]\x1b[0m INSERT INTO `log_record` (`request_time`,`duration_ms`,`uri`,"
@@ -197,10 +197,10 @@ TEST_F(BatchInsertTest, FailedCommitIsNotRolledBack) {
         Names now = sent();
         EXPECT_EQ(Names(now.begin() + static_cast<std::ptrdiff_t>(before), now.end()), c.sent);
         EXPECT_EQ(records.ids().back(), 500) << "the records keep their ids";
-        ASSERT_EQ(lines.lines().size(), c.lines);
+        ASSERT_EQ(lines.errorLines().size(), c.lines);
         if (c.lines == 1) {
-            EXPECT_NE(lines.lines()[0].find("\x1b[35;1m" + commitError + "\n"), std::string::npos);
-            EXPECT_NE(lines.lines()[0].find("[rows:500]"), std::string::npos);
+            EXPECT_NE(lines.errorLines()[0].find("\x1b[35;1m" + commitError + "\n"), std::string::npos);
+            EXPECT_NE(lines.errorLines()[0].find("[rows:500]"), std::string::npos);
         }
     }
 }
@@ -222,9 +222,9 @@ TEST_F(BatchInsertTest, FailedRollbackIsJoinedToTheInsertsError) {
     const std::string joined = "Error 1644 (45000): refused; Error 1213 (40001): Deadlock found";
     EXPECT_EQ(result.error.text, joined);
     EXPECT_EQ(result.rowsAffected, 0);
-    ASSERT_EQ(lines.lines().size(), 1u);
-    EXPECT_NE(lines.lines()[0].find("\x1b[35;1m" + joined + "\n"), std::string::npos);
-    EXPECT_NE(lines.lines()[0].find("[rows:0]"), std::string::npos);
+    ASSERT_EQ(lines.errorLines().size(), 1u);
+    EXPECT_NE(lines.errorLines()[0].find("\x1b[35;1m" + joined + "\n"), std::string::npos);
+    EXPECT_NE(lines.errorLines()[0].find("[rows:0]"), std::string::npos);
 }
 
 // The connection breaks while the INSERT waits for its reply; the next file gets a new one.
@@ -242,7 +242,7 @@ TEST_F(BatchInsertTest, BrokenConnectionFailsTheFileAndTheNextOneConnectsAnew) {
         CaughtLines lines;
         Records broken(c.records);
         EXPECT_EQ(insert(broken).error.text, c.error);
-        EXPECT_EQ(lines.lines().size(), 1u);
+        EXPECT_EQ(lines.errorLines().size(), 1u);
         EXPECT_EQ(db_.pool().idleCount(), 0u);
 
         Records next(2);

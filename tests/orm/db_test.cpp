@@ -138,7 +138,7 @@ TEST(DbTest, FailedPingLeavesTheInsertStepsInPlace) {
     EXPECT_EQ(stored.rowsAffected, 2);
     EXPECT_EQ(records.ids(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(peer.accepted(), 1);
-    EXPECT_EQ(lines.lines().size(), 1u) << "only the opening's line";
+    EXPECT_EQ(lines.errorLines().size(), 1u) << "only the opening's line";
 }
 
 }  // namespace

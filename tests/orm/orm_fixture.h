@@ -77,6 +77,13 @@ public:
         return store();
     }
 
+    // All but the slow-statement lines, which a slow build may add to any large batch.
+    std::vector<std::string> errorLines() const {
+        std::vector<std::string> kept = lines();
+        std::erase_if(kept, [](const std::string& line) { return line.find("SLOW SQL >= ") != std::string::npos; });
+        return kept;
+    }
+
 private:
     static std::mutex& lock() {
         static std::mutex m;
