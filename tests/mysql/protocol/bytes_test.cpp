@@ -57,23 +57,25 @@ TEST(LenencTest, FailsCleanlyOnShortInput) {
 }
 
 TEST(LenencTest, StringMustFitItsPacket) {
-    Reader good(unhex("03 61 62 63"));
-    EXPECT_EQ(good.lenencString(), "abc");
-    EXPECT_FALSE(good.failed());
+    const auto good = unhex("03 61 62 63"), runsPast = unhex("04 61 62 63"),
+               hugeLength = unhex("fe ff ff ff ff ff ff ff ff 61"), absent = unhex("fb");
+    Reader fits(good);
+    EXPECT_EQ(fits.lenencString(), "abc");
+    EXPECT_FALSE(fits.failed());
 
-    Reader runsPast(unhex("04 61 62 63"));
-    EXPECT_EQ(runsPast.lenencString(), "");
-    EXPECT_TRUE(runsPast.failed());
+    Reader pastTheEnd(runsPast);
+    EXPECT_EQ(pastTheEnd.lenencString(), "");
+    EXPECT_TRUE(pastTheEnd.failed());
 
-    Reader hugeLength(unhex("fe ff ff ff ff ff ff ff ff 61"));
-    hugeLength.lenencString();
-    EXPECT_TRUE(hugeLength.failed());
+    Reader huge(hugeLength);
+    huge.lenencString();
+    EXPECT_TRUE(huge.failed());
 
     bool isNull = false;
-    Reader absent(unhex("fb"));
-    EXPECT_EQ(absent.lenencString(&isNull), "");
+    Reader marker(absent);
+    EXPECT_EQ(marker.lenencString(&isNull), "");
     EXPECT_TRUE(isNull);
-    EXPECT_FALSE(absent.failed());
+    EXPECT_FALSE(marker.failed());
 }
 
 TEST(WriterTest, GrowsOnlyWhenNeededAndKeepsWhatWasWritten) {
