@@ -35,7 +35,8 @@ private:
 };
 
 // Opens an existing file or directory for reading, following links; others may keep reading
-// and writing it meanwhile. Fails with "open PATH: <system text>".
+// and writing it meanwhile (on Windows, not delete or rename it). A long absolute Windows path
+// is opened in its extended-length form. Fails with "open PATH: <system text>", PATH as given.
 [[nodiscard]] Result<File> openForReading(const std::string& path);
 
 // Reads up to buffer.size() bytes; 0 bytes and no error at the end of the file.
@@ -47,10 +48,12 @@ struct DirEntry {
     bool isDirectory = false;  // false for a symbolic link or a junction, whatever it points to
 };
 
-// Lists every entry of an open directory, in the order the file system returns them.
-// On failure the entries read before it are in `entries` and the error says why:
-// "readdir PATH: ..." when the listing cannot begin or the path is not a directory,
-// "GetFileInformationByHandleEx PATH: ..." when reading the entries fails later on.
+// Lists every entry of an open directory, in the order the file system returns them, hidden
+// ones included; an empty volume root lists as empty. On failure the entries read before it
+// are in `entries` and the error says why: "readdir PATH: ..." when the listing cannot begin
+// or the path is not a directory (Windows: the text of a path not found), and when reading the
+// entries fails later on, "GetFileInformationByHandleEx PATH: ..." on Windows, "readdir
+// PATH: ..." on POSIX.
 [[nodiscard]] Error listDirectory(File& dir, std::vector<DirEntry>& entries);
 
 // The path of `name` inside `dir`: the two joined by the platform's separator, as bytes.

@@ -9,7 +9,8 @@
 namespace reqlog::platform {
 
 // The process's arguments as UTF-8, argument 0 first. POSIX takes them from main's argv;
-// Windows splits its own wide command line and ignores argv.
+// Windows splits its own wide command line by the rules of splitCommandLine and ignores argv;
+// an empty command line gives the program's own path as argument 0.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The working directory as the operating system reports it. Fails with "getwd: <system text>".
