@@ -85,10 +85,13 @@ public:
 
     bool isClosed() const;
 
-    // A statement without values as a text command; result sets are read and dropped.
+    // A statement without values as a text command; result sets are read and dropped. The
+    // result holds the affected rows and last insert id of the latest OK packet.
     [[nodiscard]] Result<ExecResult> exec(std::string_view sql);
 
-    // A statement without values as a text command, its rows read through `rows`.
+    // A statement without values as a text command, its rows read through `rows` (whatever
+    // `rows` held before is closed first). A reply without a result set gives rows that end
+    // at once.
     [[nodiscard]] Error query(std::string_view sql, Rows& rows);
 
     [[nodiscard]] Error ping();
@@ -99,14 +102,20 @@ public:
     [[nodiscard]] Error rollback();
 
     // A prepared statement: prepare, then execute or query once, then close. A value at or
-    // above the long-value threshold is sent ahead of the execution.
+    // above the long-value threshold is sent ahead of the execution. The parameter and column
+    // definitions of the prepare are read and dropped; a failed prepare leaves nothing to close.
     [[nodiscard]] Result<Statement> prepare(std::string_view sql);
+    // Executes and reads the whole reply (a result set in it is dropped); the caller closes
+    // the statement afterwards, whether this succeeded or not.
     [[nodiscard]] Result<ExecResult> execute(const Statement& statement, std::span<const Value> values);
-    // The rows close the statement when they end or are closed.
+    // Executes with the rows of its reply read through `rows`, which close the statement when
+    // they end or are closed. When this fails, the statement has already been closed.
     [[nodiscard]] Error query(const Statement& statement, std::span<const Value> values, Rows& rows);
+    // Sends COM_STMT_CLOSE; no reply comes. On a closed connection: the bad-connection error.
     [[nodiscard]] Error closeStatement(const Statement& statement);
 
     // Sends COM_QUIT unless the connection is already closed, then closes the socket.
+    // Destroying a connection sends nothing: the socket is just released.
     void close();
 
 private:

@@ -1,4 +1,4 @@
-#include "packets.h"
+#include "support/packets.h"
 
 #include <cctype>
 
