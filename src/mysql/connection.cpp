@@ -104,6 +104,7 @@ bool Connection::isClosed() const { return state_->session.closed; }
 
 Result<ExecResult> Connection::exec(std::string_view sql) {
     auto& session = state_->session;
+    session.last = {};
     if (auto error = simpleText(session, CommandKind::query, sql)) return {{}, std::move(error)};
     return {execResult(session), {}};
 }
@@ -164,6 +165,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 
 Result<ExecResult> Connection::execute(const Statement& statement, std::span<const Value> values) {
     auto& session = state_->session;
+    session.last = {};
     if (auto error = sendExecute(session, statement, values)) return {{}, std::move(error)};
     if (auto error = readAndDrop(session)) return {{}, std::move(error)};
     return {execResult(session), {}};
