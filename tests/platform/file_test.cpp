@@ -106,7 +106,11 @@ TEST_F(FileTest, LinksAreNeverDirectoriesAndOpenThroughToTheirTarget) {
     temp.write("target.log", "through the link");
     std::error_code failed;
     std::filesystem::create_directory_symlink(temp.path() / "target", temp.path() / "requestTimeDirLink", failed);
-    if (failed) GTEST_SKIP() << "symbolic links cannot be created here (Wine, or no privilege): " << failed.message();
+    if (failed) {
+        // MinGW's standard library cannot make links on Windows, so the Windows build skips.
+        GTEST_SKIP() << "this build cannot make symbolic links (MinGW's std::filesystem, under Wine): "
+                     << failed.message();
+    }
     std::filesystem::create_symlink(temp.path() / "target.log", temp.path() / "requestTimeFileLink");
     std::filesystem::create_symlink(temp.path() / "gone", temp.path() / "requestTimeDangling");
 
