@@ -46,6 +46,7 @@ cmake --build build/linux-asan
 # tenth of a second instead of seconds.
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || true
+wineserver -w  # the server that wineboot left behind, before a persistent one can start
 wineserver -p
 
 jobs=$(nproc)
