@@ -1,11 +1,16 @@
 #include "platform/console.h"
 
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace reqlog::platform {
 
 void writeStream(Stream stream, std::string_view bytes) {
+    // A line that cannot be written is lost and the run goes on: a reader that has gone away
+    // must give EPIPE, not end the process by SIGPIPE. Sockets ask for the same per send.
+    static const bool brokenPipesIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)brokenPipesIgnored;
     int fd = stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
     // One write call for the line; the loop only continues a write the kernel cut short.
     while (!bytes.empty()) {
