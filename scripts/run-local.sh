@@ -3,20 +3,13 @@
 # shows what landed in log_record, and stops the server again, leaving nothing running.
 # On a fresh Debian machine it first installs what it needs.
 set -euo pipefail
+# A relative DIR means one below the caller's working directory.
+dir=${1:+$(realpath -m -- "$1")}
 cd "$(dirname "$0")/.."
 root=$(pwd)
-dir=${1:-$root/samples}
+dir=${dir:-$root/samples}
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libssl-dev mariadb-server mariadb-client python3)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+scripts/ensure-packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libssl-dev mariadb-server mariadb-client python3
 
 db_dir=$root/build/local-db
 trap 'scripts/mariadb.sh stop "$db_dir"' EXIT

@@ -6,17 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest libssl-dev pkg-config
-          g++-mingw-w64-x86-64-posix wine wine64 mariadb-server mariadb-client python3 bsdutils)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+scripts/ensure-packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev googletest libssl-dev pkg-config g++-mingw-w64-x86-64-posix wine wine64 mariadb-server mariadb-client python3 bsdutils
 
 # Nothing in a run may reach a server but the one started here.
 export REQLOG_DB_HOST=127.0.0.1
