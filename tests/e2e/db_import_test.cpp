@@ -9,6 +9,7 @@
 
 #include "e2e/db_scratch.h"
 #include "e2e/runner.h"
+#include "e2e/text.h"
 #include "platform/socket.h"
 #include "support/temp_dir.h"
 
@@ -32,18 +33,6 @@ std::string uris(const std::string& tag, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += "/" + tag + "/" + std::to_string(i) + "\n";
     return text;
-}
-
-Lines linesOf(const std::string& text) {
-    Lines lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return lines;
 }
 
 // The messages on standard error, without their 20-byte time stamps, in sorted order:

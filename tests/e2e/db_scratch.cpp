@@ -1,5 +1,7 @@
 #include "e2e/db_scratch.h"
 
+#include "e2e/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,15 +12,6 @@
 
 namespace reqlog::e2e {
 namespace {
-
-std::string shellQuoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
 
 // Runs the mariadb tool as root with `sql` on its command line; returns its output.
 std::string mariadb(const std::string& database, const std::string& sql) {

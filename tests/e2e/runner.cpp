@@ -1,5 +1,7 @@
 #include "e2e/runner.h"
 
+#include "e2e/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,15 +22,6 @@ namespace reqlog::e2e {
 namespace {
 
 const char* wineProgram() { return std::getenv("REQLOG_PROGRAM_UNDER_WINE"); }
-
-std::string shellQuoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
 
 std::vector<std::string> commandLine(const Run& run) {
     std::vector<std::string> command;
@@ -170,18 +163,6 @@ std::string programPathIn(const std::string& hostDir, const std::string& name) {
 namespace {
 
 const std::regex stampPattern("^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ");
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return lines;
-}
 
 }  // namespace
 
