@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "client_lines.h"
-#include "mysql/connection.h"
-#include "support/peer.h"
+#include "peer_fixture.h"
 
 namespace reqlog::mysql {
 namespace {
 
 using test::Exchange;
 using test::frame;
-using test::Peer;
 using test::PeerOptions;
-using test::Received;
 
 constexpr std::uint8_t comPrepare = 0x16, comExecute = 0x17, comLongData = 0x18, comClose = 0x19;
 
@@ -42,38 +38,7 @@ struct Batch {
     }
 };
 
-class StatementTest : public ::testing::Test {
-protected:
-    void open(PeerOptions options = {}) {
-        peer_ = std::make_unique<Peer>(std::move(options));
-        auto [connection, error] = Connection::open(peer_->config());
-        ASSERT_FALSE(error) << error.text;
-        connection_ = std::move(connection);
-    }
-
-    std::vector<Received> byCommand(std::uint8_t command) const {
-        std::vector<Received> out;
-        for (const auto& packet : peer_->commands()) {
-            if (!packet.payload.empty() && static_cast<std::uint8_t>(packet.payload[0]) == command) out.push_back(packet);
-        }
-        return out;
-    }
-
-    std::string commandBytes() const {
-        std::string out;
-        for (const auto& packet : peer_->commands()) out += packet.payload.empty() ? '-' : packet.payload[0];
-        return out;
-    }
-
-    void TearDown() override {
-        connection_.reset();
-        peer_.reset();
-    }
-
-    ClientLines lines_;
-    std::unique_ptr<Peer> peer_;
-    std::unique_ptr<Connection> connection_;
-};
+class StatementTest : public PeerConnectionTest {};
 
 TEST_F(StatementTest, FullBatchOfFiftyByteUris) {
     PeerOptions options;

@@ -2,51 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "client_lines.h"
-#include "support/peer.h"
+#include "peer_fixture.h"
 
 namespace reqlog::mysql {
 namespace {
 
 using test::Exchange;
 using test::frame;
-using test::Peer;
-using test::PeerOptions;
 
-// A connection to a scripted peer, with the client's console lines caught.
-class ConnectionTest : public ::testing::Test {
-protected:
-    void open(PeerOptions options = {}) {
-        peer_ = std::make_unique<Peer>(std::move(options));
-        auto [connection, error] = Connection::open(peer_->config());
-        ASSERT_FALSE(error) << error.text;
-        connection_ = std::move(connection);
-    }
-
-    // Answers commands whose text is `sql` with `answer`; everything else by default.
-    void on(std::string sql, std::function<void(Exchange&)> answer) {
-        peer_->setHandler([sql = std::move(sql), answer = std::move(answer)](Exchange& e) {
-            if (e.packet().payload.substr(1) != sql) return false;
-            answer(e);
-            return true;
-        });
-    }
-
-    std::vector<std::string> commandPayloads() const {
-        std::vector<std::string> out;
-        for (const auto& packet : peer_->commands()) out.push_back(packet.payload);
-        return out;
-    }
-
-    void TearDown() override {
-        connection_.reset();
-        peer_.reset();
-    }
-
-    ClientLines lines_;
-    std::unique_ptr<Peer> peer_;
-    std::unique_ptr<Connection> connection_;
-};
+class ConnectionTest : public PeerConnectionTest {};
 
 TEST_F(ConnectionTest, TextCommandsPingAndTheVersionQuery) {
     open();
