@@ -17,12 +17,7 @@
 namespace reqlog::orm {
 namespace {
 
-using reqlog::test::commandNames;
-using reqlog::test::Exchange;
-using test::afterStamp;
-using test::CaughtLines;
-using test::Records;
-using Names = std::vector<std::string>;
+using namespace test;
 
 const Names startBatch = {"QUERY START TRANSACTION"};
 

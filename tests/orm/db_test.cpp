@@ -15,12 +15,7 @@
 namespace reqlog::orm {
 namespace {
 
-using reqlog::test::commandNames;
-using reqlog::test::Exchange;
-using test::afterStamp;
-using test::CaughtLines;
-using test::Records;
-using Names = std::vector<std::string>;
+using namespace test;
 
 Result<mysql::Config> settingsOf(const reqlog::test::Peer& peer) { return {peer.config(), {}}; }
 

@@ -3,37 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "orm/model.h"
+#include "orm/orm_fixture.h"
 #include "orm/schema.h"
 
 namespace reqlog::orm {
 namespace {
 
-// The log record's mapping, as the importer declares it.
-struct Record {
-    std::int64_t ID = 0;
-    std::string_view RequestTime;
-    std::int64_t DurationMs = 0;
-    std::string_view URI;
-    std::string_view RequestParams;
-    std::string_view ResponseData;
-
-    std::string_view TableName() const { return "log_record"; }
-};
-
-const Schema& logRecordSchema() {
-    static const Model<Record> model{field("ID", &Record::ID),
-                                     field("RequestTime", &Record::RequestTime),
-                                     field("DurationMs", &Record::DurationMs),
-                                     field("URI", &Record::URI),
-                                     field("RequestParams", &Record::RequestParams),
-                                     field("ResponseData", &Record::ResponseData)};
-    return model.schema();
-}
+const Schema& logRecordSchema() { return test::recordModel().schema(); }
 
 TEST(InsertText, OneRecordIs113Bytes) {
     std::string sql;

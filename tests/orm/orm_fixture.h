@@ -1,7 +1,8 @@
 #pragma once
 
-// What the mapping layer's tests against a scripted server share: a record type mapped like
-// the log record, lists of such records, and the mapping layer's lines caught on their way.
+// What the mapping layer's tests share: a record type mapped like the log record, lists of
+// such records, the mapping layer's lines caught on their way, and the scripted server's
+// names that the tests against it use. A test file takes them all with `using namespace test;`.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,14 @@
 #include "orm/db.h"
 #include "orm/logger.h"
 #include "orm/model.h"
+#include "pool/command_log.h"
 #include "support/peer.h"
 
 namespace reqlog::orm::test {
+
+using reqlog::test::commandNames;
+using reqlog::test::Exchange;
+using Names = std::vector<std::string>;  // command names, as commandNames gives them
 
 struct Record {
     std::int64_t ID = 0;
