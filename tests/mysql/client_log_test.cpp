@@ -14,7 +14,7 @@ TEST(ClientLogTest, PrefixTimeStampSourceLocationAndMessage) {
     const auto line = __LINE__ + 1;
     clientLog({"unknown auth plugin:", "auth_gssapi_client"});
     clientLog({"busy buffer"});
-    auto all = lines.all();
+    auto all = lines.lines();
     ASSERT_EQ(all.size(), 2u);
     std::regex form(R"(\[mysql\] \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} client_log_test\.cpp:(\d+): unknown auth plugin:auth_gssapi_client\n)");
     std::smatch match;

@@ -205,7 +205,7 @@ TEST_F(StatementTest, ServerErrorsOnPrepareAndExecute) {
               "Error 1406 (22001): Data too long for column 'uri' at row 1");
     EXPECT_FALSE(connection_->ping());
     EXPECT_EQ(commandBytes(), "\x16\x16\x17\x17\x19\x0e") << "a failed query closes its statement";
-    EXPECT_TRUE(lines_.all().empty());
+    EXPECT_TRUE(lines_.lines().empty());
 }
 
 TEST_F(StatementTest, PrepareThatCannotBeWrittenWritesItsLineAndIsABadConnection) {

@@ -30,7 +30,7 @@ TEST_F(ConnectionTest, TextCommandsPingAndTheVersionQuery) {
     EXPECT_EQ(commandPayloads(), (std::vector<std::string>{"\x03SELECT VERSION()", "\x0e", "\x03START TRANSACTION",
                                                            "\x03" "COMMIT", "\x03ROLLBACK", "\x03" "DO 1"}));
     for (const auto& packet : peer_->commands()) EXPECT_EQ(packet.sequence, 0);
-    EXPECT_TRUE(lines_.all().empty());
+    EXPECT_TRUE(lines_.lines().empty());
 }
 
 TEST_F(ConnectionTest, ExecTakesAffectedRowsAndLastInsertIdOfTheOkPacket) {
@@ -71,7 +71,7 @@ TEST_F(ConnectionTest, ReplyOutOfSequence) {
         on("COMMIT", [&c](Exchange& e) { e.sendAt(c.sequence, test::okPacket()); });
         EXPECT_EQ(connection_->commit().text, c.text);
         EXPECT_FALSE(connection_->isClosed());
-        EXPECT_TRUE(lines_.all().empty());
+        EXPECT_TRUE(lines_.lines().empty());
     }
 }
 

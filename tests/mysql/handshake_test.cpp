@@ -51,7 +51,7 @@ TEST(HandshakeTest, NativeAuthenticationSendsTheResponseAndNothingAfterIt) {
     connection.reset();  // no quit: only close() sends one
     ASSERT_TRUE(peer.waitForEnded(1));
     EXPECT_TRUE(peer.commands().empty());
-    EXPECT_TRUE(lines.all().empty());
+    EXPECT_TRUE(lines.lines().empty());
 }
 
 TEST(HandshakeTest, MethodsThatAuthenticate) {
@@ -85,7 +85,7 @@ TEST(HandshakeTest, MethodsThatAuthenticate) {
         std::vector<std::size_t> sizes;
         for (const auto& packet : authPackets(peer)) sizes.push_back(packet.payload.size());
         EXPECT_EQ(sizes, c.authPacketSizes);
-        EXPECT_TRUE(lines.all().empty());
+        EXPECT_TRUE(lines.lines().empty());
     }
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "orm/logger.h"
 #include "orm/model.h"
 #include "pool/command_log.h"
+#include "support/line_catcher.h"
 #include "support/peer.h"
 
 namespace reqlog::orm::test {
@@ -67,41 +67,13 @@ private:
 };
 
 // The mapping layer's lines while it lives, in place of standard output.
-class CaughtLines {
+class CaughtLines : public reqlog::test::LineCatcher<&setLineSink> {
 public:
-    CaughtLines() {
-        std::lock_guard guard(lock());
-        store().clear();
-        setLineSink(&CaughtLines::keep);
-    }
-    ~CaughtLines() { setLineSink(nullptr); }
-    CaughtLines(const CaughtLines&) = delete;
-    CaughtLines& operator=(const CaughtLines&) = delete;
-
-    std::vector<std::string> lines() const {
-        std::lock_guard guard(lock());
-        return store();
-    }
-
     // All but the slow-statement lines, which a slow build may add to any large batch.
     std::vector<std::string> errorLines() const {
         std::vector<std::string> kept = lines();
         std::erase_if(kept, [](const std::string& line) { return line.find("SLOW SQL >= ") != std::string::npos; });
         return kept;
-    }
-
-private:
-    static std::mutex& lock() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& store() {
-        static std::vector<std::string> s;
-        return s;
-    }
-    static void keep(std::string_view line) {
-        std::lock_guard guard(lock());
-        store().emplace_back(line);
     }
 };
 
