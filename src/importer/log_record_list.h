@@ -28,6 +28,10 @@ public:
     void add(std::string_view date, std::string_view time, std::int64_t durationMs,
              std::string_view uri);
 
+    // Makes room for this many records at once. Room that is never filled costs address
+    // space only, so a generous guess from the file's size spares the list its moves.
+    void reserve(std::size_t records) { records_.reserve(records); }
+
     // The records in file order; the insert writes the generated IDs into them in place.
     std::span<LogRecord> records() { return records_; }
     std::span<const LogRecord> records() const { return records_; }

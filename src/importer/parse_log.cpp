@@ -1,5 +1,6 @@
 #include "importer/parse_log.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "importer/create_in_batches.h"
@@ -10,10 +11,25 @@
 #include "log/logger.h"
 
 namespace reqlog {
+namespace {
+
+// The shortest request-time line is 47 bytes and its line feed, so a file of n bytes holds
+// at most n / 48 + 1 records. Beyond the cap the list grows on its own, a quarter at a time.
+constexpr std::uint64_t shortestLine = 48;
+constexpr std::uint64_t reserveCap = std::uint64_t{1} << 20;
+
+void reserveFor(platform::File& file, LogRecordList& records) {
+    auto size = platform::sizeOf(file);
+    if (size.error) return;  // only a hint: the reading reports what is wrong with the file
+    records.reserve(static_cast<std::size_t>(std::min(size.value / shortestLine + 1, reserveCap)));
+}
+
+}  // namespace
 
 void parseLog(platform::File& file) {
     LineReader reader(file);
     LogRecordList records;
+    reserveFor(file, records);
     for (;;) {
         auto line = reader.next();
         if (line.error) log::fatalText(line.error);

@@ -43,6 +43,10 @@ private:
 // Fails with "read PATH: <system text>", PATH as the file was opened.
 [[nodiscard]] Result<std::size_t> readSome(File& file, std::span<char> buffer);
 
+// The size of the open file in bytes now; it may change while the file is read. Only a hint:
+// fails with "stat PATH: <system text>".
+[[nodiscard]] Result<std::uint64_t> sizeOf(File& file);
+
 struct DirEntry {
     std::string name;  // UTF-8 (WTF-8 on Windows), never "." or ".."
     bool isDirectory = false;  // false for a symbolic link or a junction, whatever it points to

@@ -53,6 +53,14 @@ TEST_F(FileTest, ReadsAFileToItsEnd) {
     EXPECT_EQ(readAll(file.value), "line one\r\nline two");
 }
 
+TEST_F(FileTest, TellsTheSizeOfAnOpenFile) {
+    Result<File> file = openForReading(temp.write("requestTime.log", "eighteen bytes\r\n.."));
+    ASSERT_FALSE(file.error) << file.error.text;
+    Result<std::uint64_t> size = sizeOf(file.value);
+    ASSERT_FALSE(size.error) << size.error.text;
+    EXPECT_EQ(size.value, 18u);
+}
+
 TEST_F(FileTest, OpensAFileThatAnotherHoldsOpenForWriting) {
     std::string path = temp.write("requestTime.log", "");
     std::ofstream writer(reqlog::test::fromUtf8(path), std::ios::binary | std::ios::app);

@@ -44,6 +44,14 @@ Result<std::size_t> readSome(File& file, std::span<char> buffer) {
     return {static_cast<std::size_t>(n), {}};
 }
 
+Result<std::uint64_t> sizeOf(File& file) {
+    struct stat status {};
+    if (::fstat(static_cast<int>(file.handle()), &status) != 0) {
+        return {0, posix::osError("stat " + file.path(), errno)};
+    }
+    return {static_cast<std::uint64_t>(status.st_size), {}};
+}
+
 namespace {
 
 // The directory stream reads through its own descriptor so that `File` keeps owning its one.

@@ -52,6 +52,14 @@ Result<std::size_t> readSome(File& file, std::span<char> buffer) {
     return {got, {}};
 }
 
+Result<std::uint64_t> sizeOf(File& file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handleOf(file.handle()), &size)) {
+        return {0, win32::osError("stat " + file.path(), GetLastError())};
+    }
+    return {static_cast<std::uint64_t>(size.QuadPart), {}};
+}
+
 std::string joinPath(std::string_view dir, std::string_view name) {
     std::string path;
     path.reserve(dir.size() + 1 + name.size());
