@@ -189,7 +189,7 @@ echo "== where a batch's time goes (insert_phases, rolled back)"
 "$build/bench/insert_phases" "$data/one/requestTime-all.log"
 echo
 echo "== holding the records (record_list_bench)"
-for way in list reserved reused; do
+for way in growing reserved; do
     "$build/bench/record_list_bench" "$way" "$data/one/requestTime-all.log"
     "$build/bench/record_list_bench" "$way" "$data"/ten/requestTime-*.log
 done
