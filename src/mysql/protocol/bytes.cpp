@@ -93,12 +93,7 @@ std::string_view Reader::lenencString(bool* isNull) {
     return bytes(static_cast<std::size_t>(length));
 }
 
-char* Writer::room(std::size_t count) {
-    if (buffer_.size() - pos_ < count) buffer_.resize(std::max(buffer_.size() * 2, pos_ + count));
-    char* out = buffer_.data() + pos_;
-    pos_ += count;
-    return out;
-}
+void Writer::grow(std::size_t count) { buffer_.resize(std::max(buffer_.size() * 2, pos_ + count)); }
 
 void Writer::u8(std::uint8_t value) { *room(1) = static_cast<char>(value); }
 

@@ -61,8 +61,17 @@ public:
     void lenenc(std::uint64_t value);
     void lenencString(std::string_view value);
 
+    // The next `count` bytes of the payload, to be filled by the caller. Inline: the execute
+    // payload takes thousands of these per batch.
+    char* room(std::size_t count) {
+        if (buffer_.size() - pos_ < count) grow(count);
+        char* out = buffer_.data() + pos_;
+        pos_ += count;
+        return out;
+    }
+
 private:
-    char* room(std::size_t count);
+    void grow(std::size_t count);
 
     std::vector<char>& buffer_;
     std::size_t pos_;

@@ -59,9 +59,10 @@ std::size_t writeExecute(std::vector<char>& buffer, std::uint32_t statementId, s
     if (!values.empty()) {
         out.zeros((values.size() + 7) / 8);  // no value is ever absent
         out.u8(1);
+        char* types = out.room(2 * values.size());
         for (const auto& value : values) {
-            out.u8(value.kind == Value::Kind::text ? typeString : typeLongLong);
-            out.u8(0);
+            *types++ = static_cast<char>(value.kind == Value::Kind::text ? typeString : typeLongLong);
+            *types++ = 0;  // signed
         }
         for (const auto& value : values) {
             if (value.kind == Value::Kind::int64) {
