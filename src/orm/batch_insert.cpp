@@ -12,7 +12,12 @@ InsertResult Db::insertInBatches(const Schema& schema, RecordSet& records, std::
                                  const std::source_location& where) {
     std::size_t count = records.size();
     if (count == 0) return {};
-    if (count <= batchSize) return insertBatch(schema, records, 0, count, nullptr, where);
+    if (count <= batchSize) {
+        InsertResult single = insertBatch(schema, records, 0, count, nullptr, where);
+        // Only a batch that succeeded counts: rows of a failed COMMIT are in its line alone.
+        if (single.error) single.rowsAffected = 0;
+        return single;
+    }
 
     auto tx = pool_->begin();
     if (tx.error) return {0, std::move(tx.error)};

@@ -12,6 +12,7 @@
 #include "orm/db.h"
 #include "orm/orm_fixture.h"
 #include "pool/command_log.h"
+#include "support/packets.h"
 #include "support/peer.h"
 
 namespace reqlog::orm {
@@ -101,6 +102,62 @@ TEST_F(BatchInsertTest, WithReturningTheRowsGiveTheIds) {
     EXPECT_EQ(sent(), concat({startBatch, insertCommands(3, true), {"QUERY COMMIT"}}));
 }
 
+// Answers every execution with a result set of these ids, ended by an EOF packet, or by an
+// error packet in its place.
+reqlog::test::Handler returnIds(std::vector<std::int64_t> ids, bool endWithError) {
+    return [=](Exchange& exchange) {
+        if (exchange.command() != 0x17) return false;
+        exchange.send(reqlog::test::columnCountPacket(1));
+        exchange.send(reqlog::test::columnDefinition("id", 0x08, 0x4223));
+        exchange.send(reqlog::test::eofPacket());
+        for (std::int64_t id : ids) exchange.send(reqlog::test::binaryIntRow(id));
+        if (endWithError) {
+            exchange.error(1644, "45000", "refused");
+        } else {
+            exchange.send(reqlog::test::eofPacket());
+        }
+        return true;
+    };
+}
+
+// A batch of three records whose INSERT returns other rows than one per record.
+TEST_F(BatchInsertTest, ReturnedRowsAreTakenInOrderUpToOnePerRecord) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> ids;
+        bool endWithError;
+        std::vector<std::int64_t> written;
+        std::string error;
+        std::string rowsShown;
+    };
+    const Case cases[] = {
+        {"extra_row_dropped", {5, 6, 7, 8}, false, {5, 6, 7}, "", ""},
+        {"fewer_rows_leave_zero", {5, 6}, false, {5, 6, 0}, "", ""},
+        {"error_while_reading", {5}, true, {5, 0, 0}, "Error 1644 (45000): refused", "[rows:1]"},
+        {"error_while_closing", {5, 6, 7, 8}, true, {5, 6, 7}, "Error 1644 (45000): refused", "[rows:3]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reqlog::test::PeerOptions options;
+        options.handler = returnIds(c.ids, c.endWithError);
+        openOn(options);
+        ASSERT_TRUE(db_.returning());
+        CaughtLines lines;
+        Records records(3);
+        InsertResult result = insert(records);
+        EXPECT_EQ(result.error.text, c.error);
+        EXPECT_EQ(records.ids(), c.written);
+        EXPECT_EQ(sent(), concat({startBatch, insertCommands(3, true), {c.error.empty() ? "QUERY COMMIT" : "QUERY ROLLBACK"}}));
+        if (c.error.empty()) {
+            EXPECT_TRUE(lines.lines().empty());
+        } else {
+            ASSERT_EQ(lines.lines().size(), 1u);
+            EXPECT_NE(lines.lines()[0].find("\x1b[35;1m" + c.error + "\n"), std::string::npos);
+            EXPECT_NE(lines.lines()[0].find(c.rowsShown), std::string::npos) << lines.lines()[0];
+        }
+    }
+}
+
 TEST_F(BatchInsertTest, FilesAreCutIntoBatchesOfAThousandInOneTransaction) {
     openOn(mysqlServer(1));
     struct Case {
@@ -173,14 +230,18 @@ TEST_F(BatchInsertTest, FailedCommitIsNotRolledBack) {
     };
     openOn(options);
     const std::string commitError = "Error 1180 (HY000): Got error 1 during COMMIT";
+    // The result's rows are those of the batches that succeeded: the COMMIT of a batch's own
+    // transaction is part of the batch, the file's COMMIT is not part of any.
     struct Case {
         int records;
         Names sent;
         std::size_t lines;
+        std::int64_t rowsAffected;
     };
     const Case cases[] = {
-        {500, concat({startBatch, insertCommands(500, false), {"QUERY COMMIT"}}), 1},
-        {1500, concat({startBatch, insertCommands(1000, false), insertCommands(500, false), {"QUERY COMMIT"}}), 0},
+        {500, concat({startBatch, insertCommands(500, false), {"QUERY COMMIT"}}), 1, 0},
+        {1500, concat({startBatch, insertCommands(1000, false), insertCommands(500, false), {"QUERY COMMIT"}}), 0,
+         1500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
@@ -189,6 +250,7 @@ TEST_F(BatchInsertTest, FailedCommitIsNotRolledBack) {
         Records records(c.records);
         InsertResult result = insert(records);
         EXPECT_EQ(result.error.text, commitError);
+        EXPECT_EQ(result.rowsAffected, c.rowsAffected);
         Names now = sent();
         EXPECT_EQ(Names(now.begin() + static_cast<std::ptrdiff_t>(before), now.end()), c.sent);
         EXPECT_EQ(records.ids().back(), 500) << "the records keep their ids";
