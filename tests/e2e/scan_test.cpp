@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "e2e/runner.h"
+#include "pool/command_log.h"
+#include "support/peer.h"
 #include "support/temp_dir.h"
 
 namespace reqlog::e2e {
@@ -115,6 +117,32 @@ TEST(ScanTest, WithoutStandardErrorTheRunEndsTheSame) {
     dir.write("requestTime.log", requestLines(2));
     EXPECT_EQ(runProgram({.args = {programPath(dir.root())}, .withoutStandardError = true}).status, 0);
     EXPECT_EQ(runProgram({.args = {programPath(dir.pathOf("missing"))}, .withoutStandardError = true}).status, 1);
+}
+
+TEST(ScanTest, WithoutStandardErrorNoLineReachesTheDatabase) {
+    // The number of a stream received closed must not pass to the connection, or the lines
+    // meant for standard error would reach the server inside its protocol.
+    test::Peer peer;
+    test::TempDir dir;
+    dir.write("requestTime-1.log", requestLines(1));
+    dir.write("requestTime-2.log", requestLines(1));
+    Outcome outcome = runProgram({.args = {programPath(dir.root())},
+                                  .environment = {{"REQLOG_DB_PORT", std::to_string(peer.port())},
+                                                  {"REQLOG_DB_USER", peer.options().user},
+                                                  {"REQLOG_DB_PASSWORD", peer.options().password},
+                                                  {"REQLOG_DB_NAME", peer.options().database}},
+                                  .withoutStandardError = true,
+                                  .timeoutSeconds = 30});
+    EXPECT_EQ(outcome.status, 0);
+    ASSERT_TRUE(peer.waitForEnded(1));
+    EXPECT_EQ(peer.accepted(), 1);
+    const std::string insert = "PREPARE INSERT INTO `log_record` "
+                               "(`request_time`,`duration_ms`,`uri`,`request_params`,`response_data`) "
+                               "VALUES (?,?,?,?,?) RETURNING `id`";
+    const Messages file = {"QUERY START TRANSACTION", insert, "EXECUTE", "CLOSE STATEMENT", "QUERY COMMIT"};
+    Messages expected = {"QUERY SELECT VERSION()", "PING"};
+    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), file.begin(), file.end());
+    EXPECT_EQ(test::commandNames(peer), expected);
 }
 
 TEST(ScanTest, LinkToAFileIsReadThroughIt) {

@@ -2,9 +2,26 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace reqlog::platform {
+namespace {
+
+// A standard stream that the process received closed is held on /dev/null from before main:
+// otherwise the next file or socket would take its number, and the lines meant for the stream
+// would go into that file or into the database connection. Its lines are lost, as they must be.
+bool holdClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        // The lower numbers are held by now, so the lowest free one that open takes is `fd`.
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) (void)::open("/dev/null", O_RDWR);
+    }
+    return true;
+}
+
+[[maybe_unused]] const bool closedStandardStreamsHeld = holdClosedStandardStreams();
+
+}  // namespace
 
 void writeStream(Stream stream, std::string_view bytes) {
     // A line that cannot be written is lost and the run goes on: a reader that has gone away
