@@ -2,6 +2,7 @@
 // back, the errors and their joining, and the mapping layer's lines for a batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <numeric>
@@ -351,6 +352,71 @@ TEST_F(BatchInsertTest, SlowBatchWritesTheSlowStatementLine) {
                                "('2024-01-02 03:04:05',0,'/r/0','',''),('2024-01-02 03:04:05',1,'/r/1','','')"
                                "\x1b[0m\n"))
         << line;
+}
+
+// What a batch's time covers: with a transaction of its own its START TRANSACTION and COMMIT,
+// inside the file's transaction (here batches of 2) neither.
+TEST_F(BatchInsertTest, TheTransactionStatementsCountOnlyForABatchOfItsOwn) {
+    struct Case {
+        const char* name;
+        const char* slowStatement;
+        std::size_t batchSize;
+        std::size_t slowLines;
+    };
+    const Case cases[] = {
+        {"own_begin", "START TRANSACTION", 1000, 1},
+        {"own_commit", "COMMIT", 1000, 1},
+        {"file_begin", "START TRANSACTION", 2, 0},
+        {"file_commit", "COMMIT", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reqlog::test::PeerOptions options = mysqlServer(1);
+        std::string slow = c.slowStatement;
+        options.handler = [slow](Exchange& exchange) {
+            if (!isText(exchange, slow)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            exchange.ok();
+            return true;
+        };
+        openOn(options);
+        CaughtLines lines;
+        Records records(3);
+        InsertResult result = db_.createInBatches(test::recordModel(), records.span(), c.batchSize);
+        ASSERT_FALSE(result.error) << result.error.text;
+        EXPECT_EQ(lines.lines().size(), c.slowLines);
+        for (const std::string& line : lines.lines()) EXPECT_NE(line.find("SLOW SQL >= 200ms"), std::string::npos);
+    }
+}
+
+// The error line of a failed batch comes after the ROLLBACK of a transaction of the batch's
+// own, and before the ROLLBACK of the file's transaction (here batches of 2).
+TEST_F(BatchInsertTest, TheErrorLineFollowsOnlyTheBatchsOwnRollback) {
+    struct Case {
+        const char* name;
+        std::size_t batchSize;
+        bool rolledBackBeforeLine;
+    };
+    const Case cases[] = {{"own_transaction", 1000, true}, {"file_transaction", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reqlog::test::PeerOptions options = mysqlServer(1);
+        options.handler = failExecution(1, false);
+        openOn(options);
+        static reqlog::test::Peer* watched;
+        static std::vector<Names> sentAtLines;
+        watched = peer_.get();
+        sentAtLines.clear();
+        setLineSink([](std::string_view) { sentAtLines.push_back(commandNames(*watched)); });
+        Records records(3);
+        InsertResult result = db_.createInBatches(test::recordModel(), records.span(), c.batchSize);
+        setLineSink(nullptr);
+        EXPECT_EQ(result.error.text, "Error 1644 (45000): refused");
+        ASSERT_EQ(sentAtLines.size(), 1u);
+        const Names& atLine = sentAtLines[0];
+        EXPECT_EQ(std::count(atLine.begin(), atLine.end(), "QUERY ROLLBACK"), c.rolledBackBeforeLine ? 1 : 0);
+        EXPECT_EQ(sent().back(), "QUERY ROLLBACK");
+    }
 }
 
 }  // namespace
