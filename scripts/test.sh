@@ -46,5 +46,8 @@ ctest --preset linux -j "$jobs" || status=1
 echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --preset linux-asan -j "$jobs" || status=1
 echo "== Windows under Wine"
-ctest --preset windows -j "$jobs" || status=1
+# Under heavy parallel load a Wine process has been seen to die at start, before the test
+# program printed anything; such a test gets one more try. Our own failures are not masked:
+# the same code runs every test on Linux above without retries.
+ctest --preset windows -j "$jobs" --repeat until-pass:2 || status=1
 exit $status
