@@ -22,8 +22,9 @@ inline constexpr std::uint16_t unsignedFlag = 0x20;
 [[nodiscard]] Error parseTextRow(std::string_view payload, std::span<Field> fields);
 
 // Room for the text that a binary field may need (an unsigned 64-bit number beyond the signed
-// range, a date or a time): 32 bytes per column, owned by the caller and reused per row.
-inline constexpr std::size_t binaryTextRoom = 32;
+// range, a date or a time): 40 bytes per column, owned by the caller and reused per row. The
+// widest is a date-time whose fields are all at their largest, 36 bytes.
+inline constexpr std::size_t binaryTextRoom = 40;
 
 // A binary row (0x00, the NULL bitmap, the values of the present columns), each value read by
 // its column's type and flags. Strings point into `payload`, texts made from numbers into

@@ -100,6 +100,18 @@ TEST(BinaryRowTest, BitmapSkipsAbsentColumnsFromBitTwo) {
     EXPECT_EQ(fields[2].int64, 7);
 }
 
+// A server's date-time fields are not range-checked: every field at its widest still fits the
+// column's room and leaves the next column's text alone.
+TEST(BinaryRowTest, WidestDateTimeKeepsToItsOwnRoom) {
+    std::vector<Column> columns{{"when", 0x0C, 0}, {"big", 0x08, unsignedFlag}};
+    std::vector<Field> fields(2);
+    std::vector<char> scratch(2 * binaryTextRoom);
+    auto row = std::string(2, '\0') + unhex("0b ff ff ff ff ff ff ff ff ff ff ff") + le64(UINT64_MAX);
+    ASSERT_FALSE(parseBinaryRow(row, columns, fields, scratch));
+    EXPECT_EQ(fields[0].bytes, "65535-255-255 255:255:255.4294967295");
+    EXPECT_EQ(fields[1].bytes, "18446744073709551615");
+}
+
 TEST(BinaryRowTest, FloatsAndUnknownTypes) {
     std::vector<Field> fields(1);
     std::vector<char> scratch(binaryTextRoom);
