@@ -2,11 +2,15 @@
 // transaction's connection, the count check, and how an ended transaction behaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "pool/command_log.h"
 #include "pool/pool.h"
+#include "mysql/client_log.h"
+#include "support/line_catcher.h"
+#include "support/packets.h"
 #include "support/peer.h"
 
 namespace reqlog::pool {
@@ -123,6 +127,33 @@ TEST(TxTest, ABrokenConnectionIsDroppedWhenTheTransactionEnds) {
     ASSERT_FALSE(next.error) << next.error.text;
     EXPECT_FALSE(next.value.commit());
     EXPECT_EQ(peer.accepted(), 2);
+}
+
+// The bad-connection error on a transaction's statement ends it there: no other connection
+// is tried, since the transaction lives on this one.
+TEST(TxTest, StatementsOnATransactionAreNeverTriedAgain) {
+    test::PeerOptions options;
+    // Stray bytes after the begin's reply make the client refuse the next command unsent.
+    options.handler = [](test::Exchange& exchange) {
+        if (exchange.packet().payload != "\x03" "START TRANSACTION") return false;
+        exchange.sendRaw(test::frame(test::okPacket(), 1) + test::frame(test::okPacket(), 2));
+        return true;
+    };
+    test::Peer peer(options);
+    test::LineCatcher<&mysql::setClientLogSink> clientLines;
+    Pool pool(peer.config());
+    auto tx = pool.begin();
+    ASSERT_FALSE(tx.error);
+    auto done = tx.value.exec("SELECT ?,?,?,?,?", fiveValues);
+    EXPECT_EQ(done.error.text, "driver: bad connection");
+    EXPECT_EQ(done.error.kind, ErrorKind::badConnection);
+    EXPECT_TRUE(tx.value.rollback());
+    EXPECT_EQ(peer.accepted(), 1);
+    const Names sent = commandNames(peer);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "QUERY START TRANSACTION");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PREPARE SELECT ?,?,?,?,?"), 0);
+    EXPECT_EQ(pool.idleCount(), 0u) << "the broken connection is dropped";
 }
 
 }  // namespace
