@@ -43,6 +43,22 @@ TEST(ParseTest, LongestLineIsRead) {
     EXPECT_EQ(messages(outcome.err), Messages{"新增入库： 2"});
 }
 
+TEST(ParseTest, ExhaustedMemoryEndsWithStatusTwo) {
+    if (underWine()) GTEST_SKIP() << "Wine itself needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+    // 1.2 million records need well over 64 MiB; the program itself needs far less.
+    std::string lines;
+    lines.reserve(good.size() * 1'200'000);
+    for (int i = 0; i < 1'200'000; ++i) lines += good;
+    test::TempDir dir;
+    dir.write("requestTime.log", lines);
+    Outcome outcome = runProgram({.args = {programPath(dir.root())}, .addressSpaceLimit = std::size_t{64} << 20});
+    EXPECT_EQ(outcome.status, 2) << outcome.err;
+    for (const std::string& line : messages(outcome.err)) EXPECT_FALSE(line.starts_with("新增入库：")) << line;
+}
+
 TEST(ParseTest, EveryLineIsStampedAndEndsWithOneLineFeed) {
     Outcome outcome = scanFile(good + "[2024-01-02 03:04:06] 请求耗时：99999999999999999999 ms, uri=/b\n");
     EXPECT_TRUE(everyLineStamped(outcome.err)) << outcome.err;

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <regex>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,6 +73,10 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(125);
     if (run.withoutStandardError ? ::close(2) != 0 : ::dup2(err, 2) < 0) ::_exit(125);
     if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) ::_exit(126);
+    if (run.addressSpaceLimit != 0) {
+        rlimit limit{run.addressSpaceLimit, run.addressSpaceLimit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
     ::execvpe(argv[0], argv, envp);
     ::_exit(127);
 }

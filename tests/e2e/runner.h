@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ struct Run {
     std::vector<std::pair<std::string, std::string>> environment = {};
     bool throughTerminal = false;  // standard streams on a pseudo-terminal, through script(1)
     bool withoutStandardError = false;  // the program starts with descriptor 2 closed
+    std::size_t addressSpaceLimit = 0;  // bytes of address space the program may take; 0: no limit
     int timeoutSeconds = 120;      // then the run is killed and fails the test
 };
 
