@@ -77,16 +77,36 @@ reqlog::test::PeerOptions mysqlServer(std::int64_t lastInsertId) {
 }
 
 TEST_F(BatchInsertTest, WithoutReturningTheIdsCountOnFromTheLastInsertId) {
-    openOn(mysqlServer(41));
-    ASSERT_FALSE(db_.returning());
-    CaughtLines lines;
-    Records records(3);
-    InsertResult result = insert(records);
-    ASSERT_FALSE(result.error) << result.error.text;
-    EXPECT_EQ(result.rowsAffected, 3);
-    EXPECT_EQ(records.ids(), (std::vector<std::int64_t>{41, 42, 43}));
-    EXPECT_EQ(sent(), concat({startBatch, insertCommands(3, false), {"QUERY COMMIT"}}));
-    EXPECT_TRUE(lines.lines().empty());
+    struct Case {
+        const char* name;
+        std::uint64_t affectedRows;
+        std::uint64_t lastInsertId;
+        std::vector<std::int64_t> written;
+    };
+    const Case cases[] = {
+        {"counted_on_from_the_first_row", 3, 41, {41, 42, 43}},
+        {"no_id_changes_nothing", 3, 0, {0, 0, 0}},
+        {"no_rows_changes_nothing", 0, 41, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reqlog::test::PeerOptions options = mysqlServer(1);
+        options.handler = [c](Exchange& exchange) {
+            if (exchange.command() != 0x17) return false;
+            exchange.ok(c.affectedRows, c.lastInsertId);
+            return true;
+        };
+        openOn(options);
+        ASSERT_FALSE(db_.returning());
+        CaughtLines lines;
+        Records records(3);
+        InsertResult result = insert(records);
+        ASSERT_FALSE(result.error) << result.error.text;
+        EXPECT_EQ(result.rowsAffected, static_cast<std::int64_t>(c.affectedRows));
+        EXPECT_EQ(records.ids(), c.written);
+        EXPECT_EQ(sent(), concat({startBatch, insertCommands(3, false), {"QUERY COMMIT"}}));
+        EXPECT_TRUE(lines.lines().empty());
+    }
 }
 
 TEST_F(BatchInsertTest, WithReturningTheRowsGiveTheIds) {
