@@ -207,7 +207,12 @@ TEST_F(DbImportTest, FailedStartupStoresNothingAndLargeFilesFailClosed) {
         {"port_not_a_number",
          {{"REQLOG_DB_PORT", "33o6"}},
          "REQLOG_DB_PORT: \"33o6\" is not a port number from 1 to 65535"},
+        {"port_zero", {{"REQLOG_DB_PORT", "0"}}, "REQLOG_DB_PORT: \"0\" is not a port number from 1 to 65535"},
+        {"port_beyond_16_bits",
+         {{"REQLOG_DB_PORT", "65536"}},
+         "REQLOG_DB_PORT: \"65536\" is not a port number from 1 to 65535"},
     };
+    const char* livePassword = std::getenv("REQLOG_DB_PASSWORD");
     for (const StartupFailure& failure : failures) {
         SCOPED_TRACE(failure.name);
         Outcome outcome = import(database, failure.environment);
@@ -225,6 +230,11 @@ TEST_F(DbImportTest, FailedStartupStoresNothingAndLargeFilesFailClosed) {
         Lines files;
         for (std::size_t i = 1; i < err.size(); ++i) files.push_back(err[i].substr(20));
         EXPECT_EQ(sorted(files), sorted({countLine(1000), countLine(1001), "数据入库错误: sql: database is closed"}));
+        for (const char* password : {"not-the-password", livePassword}) {
+            if (password == nullptr || *password == '\0') continue;
+            EXPECT_EQ(outcome.out.find(password), std::string::npos) << "a password on standard output";
+            EXPECT_EQ(outcome.err.find(password), std::string::npos) << "a password on standard error";
+        }
     }
     EXPECT_EQ(database.query("SELECT COUNT(*) FROM log_record"), "0\n");
 }
