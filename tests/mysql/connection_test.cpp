@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "peer_fixture.h"
 
 namespace reqlog::mysql {
@@ -157,6 +160,46 @@ TEST_F(ConnectionTest, IdleConnectionClosedByTheServerBetweenTwoCommands) {
     EXPECT_EQ(error.text, "invalid connection") << "the begin went out, so this is no bad-connection error";
     EXPECT_TRUE(connection_->isClosed());
     ASSERT_EQ(lines_.messages().size(), 1u) << "the read error's line";
+}
+
+// A peer that has gone resets the connection once a packet reaches it; from then on the system
+// refuses every write at once, and nothing of the command goes out.
+TEST_F(ConnectionTest, WriteRefusedBeforeAnyByteIsTheBadConnectionError) {
+    open();
+    on("COMMIT", [](Exchange& e) {
+        e.ok();
+        e.close();
+    });
+    ASSERT_FALSE(connection_->commit());
+    ASSERT_TRUE(peer_->waitForEnded(1));
+    // A close gets no reply, so its packet only provokes the reset; retry until a write is refused.
+    Error refused;
+    for (int i = 0; i < 100 && !refused; ++i) {
+        refused = connection_->closeStatement(Statement{1, 0, 0});
+        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(refused.kind, ErrorKind::badConnection) << refused.text;
+    EXPECT_TRUE(lines_.lines().empty());
+
+    struct Case {
+        const char* name;
+        std::function<Error(Connection&)> command;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"ping", [](Connection& c) { return c.ping(); }, {}},
+        {"begin", [](Connection& c) { return c.begin(); }, {}},
+        {"prepare", [](Connection& c) { return c.prepare("SELECT ?").error; }, {"bad connection"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientLines lines;
+        auto error = c.command(*connection_);
+        EXPECT_EQ(error.text, "driver: bad connection");
+        EXPECT_EQ(error.kind, ErrorKind::badConnection);
+        EXPECT_EQ(lines.messages(), c.lines);
+        EXPECT_FALSE(connection_->isClosed()) << "the connection is left open";
+    }
 }
 
 TEST_F(ConnectionTest, LocalFileRequestIsRefusedWithAnEmptyPacket) {
