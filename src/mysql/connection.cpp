@@ -197,9 +197,12 @@ Error Connection::closeStatement(const Statement& statement) { return sendStmtCl
 void Connection::close() {
     auto& session = state_->session;
     if (session.closed) return;
-    session.channel.discardUnread();
-    session.channel.startCommand();
-    (void)send(session, protocol::writeBareCommand(session.channel.buffer(), protocol::comQuit));
+    // The quit is a command like any other: with a reply still unread it is not written
+    // ("busy buffer"), and the socket is closed all the same.
+    if (!checkReady(session, CommandKind::query)) {
+        session.channel.startCommand();
+        (void)send(session, protocol::writeBareCommand(session.channel.buffer(), protocol::comQuit));
+    }
     if (!session.closed) closeSocket(session);
 }
 

@@ -114,7 +114,8 @@ public:
     // Sends COM_STMT_CLOSE; no reply comes. On a closed connection: the bad-connection error.
     [[nodiscard]] Error closeStatement(const Statement& statement);
 
-    // Sends COM_QUIT unless the connection is already closed, then closes the socket.
+    // Sends COM_QUIT unless the connection is already closed or a reply is still unread
+    // (then the "busy buffer" line), and closes the socket.
     // Destroying a connection sends nothing: the socket is just released.
     void close();
 

@@ -123,8 +123,9 @@ TEST(PoolTest, BadIdleConnectionsAreDroppedAndTheThirdTryMakesANewOne) {
     EXPECT_FALSE(pool.ping());
     EXPECT_EQ(peer.accepted(), 3);
     ASSERT_TRUE(peer.waitForEnded(2));
-    EXPECT_EQ(commandNames(peer, 0), (Names{"QUERY START TRANSACTION", "QUERY COMMIT", "QUIT"}));
-    EXPECT_EQ(commandNames(peer, 1), (Names{"QUERY START TRANSACTION", "QUERY COMMIT", "QUIT"}));
+    // With the stray reply still unread, not even the quit is written to them.
+    EXPECT_EQ(commandNames(peer, 0), (Names{"QUERY START TRANSACTION", "QUERY COMMIT"}));
+    EXPECT_EQ(commandNames(peer, 1), (Names{"QUERY START TRANSACTION", "QUERY COMMIT"}));
     EXPECT_EQ(commandNames(peer, 2), (Names{"PING"}));
     EXPECT_EQ(pool.idleCount(), 1u);
 }
