@@ -28,8 +28,9 @@ public:
     void add(std::string_view date, std::string_view time, std::int64_t durationMs,
              std::string_view uri);
 
-    // Makes room for this many records at once. Room that is never filled costs address
-    // space only, so a generous guess from the file's size spares the list its moves.
+    // Makes room for this many records at once. Room that is never filled is never touched:
+    // it costs address space (and, on Windows, commit charge until the list dies) but no
+    // resident memory, so a generous guess from the file's size spares the list its moves.
     void reserve(std::size_t records) { records_.reserve(records); }
 
     // The records in file order; the insert writes the generated IDs into them in place.
