@@ -82,12 +82,6 @@ std::string errorLine(const platform::LocalTime& time, std::string_view location
     return out;
 }
 
-std::string warningLine(const platform::LocalTime& time, std::string_view location, std::string_view message) {
-    std::string out = startLine(time);
-    appendPieces(out, {blueBold, location, "\n", reset, magenta, "[warn] ", reset, message, "\n"});
-    return out;
-}
-
 std::string statementErrorLine(const platform::LocalTime& time, const StatementTrace& trace,
                                std::string_view errorText) {
     std::string out = startLine(time);

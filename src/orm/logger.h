@@ -41,9 +41,9 @@ std::string sourceLocation(const std::source_location& where);
 // Milliseconds with exactly three decimals, rounded: 1234567 ns gives "1.235".
 void appendElapsed(std::string& out, std::int64_t nanos);
 
-// The four lines, built whole for the given time stamp.
+// The lines, built whole for the given time stamp. (The mapping layer's warning line is
+// written only for conflicting hooks, which this system never declares, so it has no builder.)
 std::string errorLine(const platform::LocalTime& time, std::string_view location, std::string_view message);
-std::string warningLine(const platform::LocalTime& time, std::string_view location, std::string_view message);
 std::string statementErrorLine(const platform::LocalTime& time, const StatementTrace& trace,
                                std::string_view errorText);
 std::string slowStatementLine(const platform::LocalTime& time, const StatementTrace& trace);

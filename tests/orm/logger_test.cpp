@@ -41,11 +41,6 @@ TEST(Lines, ErrorLineWithMessage) {
               "failed to initialize database, got error boom\n");
 }
 
-TEST(Lines, WarningLine) {
-    EXPECT_EQ(warningLine(someTime, "f.cpp:3", "careful"),
-              "\r\n2024/03/09 07:05:01 \x1b[34;1mf.cpp:3\n\x1b[0m\x1b[35m[warn] \x1b[0mcareful\n");
-}
-
 TEST(Lines, StatementErrorLineShowsTheValues) {
     std::vector<mysql::Value> values{mysql::textValue("it's"), mysql::intValue(5)};
     StatementTrace trace{"c.cpp:9", 1'500'000, 0, "INSERT (?,?)", values};
