@@ -13,7 +13,10 @@ namespace {
 using test::Exchange;
 using test::frame;
 
-class ConnectionTest : public PeerConnectionTest {};
+class ConnectionTest : public PeerConnectionTest {
+protected:
+    void commitThenLoseThePeer();
+};
 
 TEST_F(ConnectionTest, TextCommandsPingAndTheVersionQuery) {
     open();
@@ -148,7 +151,8 @@ TEST_F(ConnectionTest, BreakWhileAReplyIsAwaitedAndWhatFollowsOnTheClosedConnect
     EXPECT_EQ(peer_->received().size(), sentBefore) << "nothing goes out on a closed connection";
 }
 
-TEST_F(ConnectionTest, IdleConnectionClosedByTheServerBetweenTwoCommands) {
+// The peer answers a COMMIT and then hangs up: the connection lies idle with its peer gone.
+void ConnectionTest::commitThenLoseThePeer() {
     open();
     on("COMMIT", [](Exchange& e) {
         e.ok();
@@ -156,6 +160,10 @@ TEST_F(ConnectionTest, IdleConnectionClosedByTheServerBetweenTwoCommands) {
     });
     ASSERT_FALSE(connection_->commit());
     ASSERT_TRUE(peer_->waitForEnded(1));
+}
+
+TEST_F(ConnectionTest, IdleConnectionClosedByTheServerBetweenTwoCommands) {
+    ASSERT_NO_FATAL_FAILURE(commitThenLoseThePeer());
     auto error = connection_->begin();
     EXPECT_EQ(error.text, "invalid connection") << "the begin went out, so this is no bad-connection error";
     EXPECT_TRUE(connection_->isClosed());
@@ -165,13 +173,7 @@ TEST_F(ConnectionTest, IdleConnectionClosedByTheServerBetweenTwoCommands) {
 // A peer that has gone resets the connection once a packet reaches it; from then on the system
 // refuses every write at once, and nothing of the command goes out.
 TEST_F(ConnectionTest, WriteRefusedBeforeAnyByteIsTheBadConnectionError) {
-    open();
-    on("COMMIT", [](Exchange& e) {
-        e.ok();
-        e.close();
-    });
-    ASSERT_FALSE(connection_->commit());
-    ASSERT_TRUE(peer_->waitForEnded(1));
+    ASSERT_NO_FATAL_FAILURE(commitThenLoseThePeer());
     // A close gets no reply, so its packet only provokes the reset; retry until a write is refused.
     Error refused;
     for (int i = 0; i < 100 && !refused; ++i) {
