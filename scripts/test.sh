@@ -33,11 +33,12 @@ cmake --preset linux-asan -DREQLOG_TESTS=ON >/dev/null
 cmake --build build/linux-asan
 
 # One persistent Wine server for the whole run: each start of a test program then takes a
-# tenth of a second instead of seconds.
+# tenth of a second instead of seconds. Wine's own services start under it here, with no
+# output of ours to hold: started by the first test program instead, they would keep that
+# program's output pipes open for as long as the server lives, and the test would wait for them.
 mkdir -p "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w  # the server that wineboot left behind, before a persistent one can start
 wineserver -p
+wineboot -i >/dev/null 2>&1 </dev/null || true
 
 jobs=$(nproc)
 status=0

@@ -143,7 +143,10 @@ Outcome runProgram(const Run& run) {
         return outcome;
     }
     if (!collect(out[0], err[0], outcome, nowMillis() + run.timeoutSeconds * 1000LL)) {
-        ADD_FAILURE() << "the program ran longer than " << run.timeoutSeconds << " s";
+        ADD_FAILURE() << "the program ran longer than " << run.timeoutSeconds << " s, or something it started "
+                      << "kept its output open; standard output so far:\n"
+                      << outcome.out << "\nstandard error so far:\n"
+                      << outcome.err;
         ::kill(pid, SIGKILL);
     }
     int status = 0;
