@@ -274,6 +274,9 @@ TEST(HandshakeTest, MethodExchangeFailures) {
          "No Pem data found, data: garbage"},
         {"caching_sha2 other further data", "caching_sha2_password", "\x01\x07", false, "malformed packet"},
         {"sha256 without PEM", "sha256_password", "\x01garbage", false, "no Pem data found, data: garbage"},
+        {"sha256 padding where none belongs", "sha256_password",
+         "\x01-----BEGIN PUBLIC KEY-----\nQUJD=\n-----END PUBLIC KEY-----\n", false,
+         "no Pem data found, data: -----BEGIN PUBLIC KEY-----\nQUJD=\n-----END PUBLIC KEY-----\n"},
         {"sha256 key that is no key", "sha256_password",
          "\x01-----BEGIN PUBLIC KEY-----\nTWFu\n-----END PUBLIC KEY-----\n", false, nullptr},
     };

@@ -22,7 +22,7 @@ int base64Digit(char c) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Decodes padded base64, skipping line breaks and blanks.
+// Decodes padded base64 (RFC 4648), skipping line breaks and blanks.
 std::optional<std::string> decodeBase64(std::string_view body) {
     std::string out;
     std::uint32_t bits = 0;
@@ -45,7 +45,10 @@ std::optional<std::string> decodeBase64(std::string_view body) {
             count = 0;
         }
     }
-    if (count == 1 || padding > 2 || (count != 0 && count + padding != 4)) return std::nullopt;
+    // Padding only completes a last group of two or three digits, to four.
+    const bool whole = count == 0 && padding == 0;
+    const bool padded = count >= 2 && count + padding == 4;
+    if (!whole && !padded) return std::nullopt;
     if (count == 2) out += static_cast<char>(bits >> 4);
     if (count == 3) {
         out += static_cast<char>(bits >> 10);

@@ -23,6 +23,11 @@ TEST(PemBlockTest, DecodesTheFirstCompleteBlock) {
         {"end of another type", "-----BEGIN PUBLIC KEY-----\nTWFu\n-----END CERTIFICATE-----", std::nullopt},
         {"bad base64", "-----BEGIN PUBLIC KEY-----\nTW*u\n-----END PUBLIC KEY-----", std::nullopt},
         {"cut base64", "-----BEGIN PUBLIC KEY-----\nTWF\n-----END PUBLIC KEY-----", std::nullopt},
+        {"padding after a whole group", "-----BEGIN PUBLIC KEY-----\nQUJD=\n-----END PUBLIC KEY-----", std::nullopt},
+        {"padding alone", "-----BEGIN PUBLIC KEY-----\n==\n-----END PUBLIC KEY-----", std::nullopt},
+        {"three pads", "-----BEGIN PUBLIC KEY-----\nTQ===\n-----END PUBLIC KEY-----", std::nullopt},
+        {"one pad short", "-----BEGIN PUBLIC KEY-----\nTQ=\n-----END PUBLIC KEY-----", std::nullopt},
+        {"digits after padding", "-----BEGIN PUBLIC KEY-----\nTQ==TWFu\n-----END PUBLIC KEY-----", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
