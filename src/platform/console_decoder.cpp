@@ -39,7 +39,8 @@ void ConsoleDecoder::decode(std::string_view bytes, std::u16string& out) {
         char joint[6];
         std::size_t taken = std::min<std::size_t>(3, bytes.size());
         std::memcpy(joint, held_, heldCount_);
-        std::memcpy(joint + heldCount_, bytes.data(), taken);
+        // An empty view may carry no pointer at all, which memcpy must not see even for 0 bytes.
+        if (taken > 0) std::memcpy(joint + heldCount_, bytes.data(), taken);
         std::string_view j(joint, heldCount_ + taken);
         bool incomplete = false;
         std::size_t end = decodeRange(j, 0, heldCount_, out, incomplete);

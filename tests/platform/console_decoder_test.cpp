@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"TwoThenOne", {"\xE6\x96", "\xB0"}, u"\u65b0"},
         DecodeCase{"FourBytesOneAtATime", {"\xF0", "\x9F", "\x98", "\x80\n"}, u"\U0001F600\n"},
         DecodeCase{"EmptyWriteKeepsWhatIsHeld", {"\xE6", "", "\x96\xB0"}, u"\u65b0"},
+        DecodeCase{"EmptyViewWithoutBytesKeepsWhatIsHeld", {"\xE6", std::string_view(), "\x96\xB0"}, u"\u65b0"},
         DecodeCase{"NextWriteDoesNotContinue", {"\xE6\x96", "a"}, u"\uFFFD\uFFFDa"},
         DecodeCase{"NextWriteBeginsANewSequence", {"\xE6", "\xE6\x96\xB0"}, u"\uFFFD\u65b0"},
         DecodeCase{"SurrogateFoundOnlyInTheNextWrite", {"\xED", "\xA0\x80z"}, u"\uFFFD\uFFFD\uFFFDz"},
