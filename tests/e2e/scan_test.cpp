@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "e2e/runner.h"
 #include "pool/command_log.h"
@@ -143,6 +147,16 @@ TEST(ScanTest, WithoutStandardErrorNoLineReachesTheDatabase) {
     Messages expected = {"QUERY SELECT VERSION()", "PING"};
     for (int i = 0; i < 2; ++i) expected.insert(expected.end(), file.begin(), file.end());
     EXPECT_EQ(test::commandNames(peer), expected);
+}
+
+TEST(ScanTest, FifoWithoutAWriterReadsAsAnEmptyFileAndTheRunGoesOn) {
+    if (underWine()) GTEST_SKIP() << "a FIFO is a POSIX entry; Wine shows it as something else";
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.pathOf("requestTimeFifo").c_str(), 0600), 0) << std::strerror(errno);
+    dir.write("requestTimeZ", requestLines(2));
+    Outcome outcome = runProgram({.args = {programPath(dir.root())}, .timeoutSeconds = 30});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(sorted(messages(outcome.err)), sorted({countLine(0), countLine(2)}));
 }
 
 TEST(ScanTest, LinkToAFileIsReadThroughIt) {

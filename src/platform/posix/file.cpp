@@ -28,11 +28,16 @@ File::~File() {
 
 Result<File> openForReading(const std::string& path) {
     int fd;
+    // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever in an unattended run;
+    // reads block again as usual, so a FIFO without a writer reads as an empty file.
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {{}, posix::osError("open " + path, errno)};
-    return {File(fd, path), {}};
+    File file(fd, path);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return {{}, posix::osError("open " + path, errno)};
+    return {std::move(file), {}};
 }
 
 Result<std::size_t> readSome(File& file, std::span<char> buffer) {
