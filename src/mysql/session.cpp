@@ -124,6 +124,7 @@ ResultHeader readResultHeader(Session& session) {
     default: break;
     }
     auto count = protocol::parseColumnCount(payload);
+    if (count.cut) return {0, giveUp(session, std::move(count.error))};
     return {count.value, std::move(count.error)};
 }
 

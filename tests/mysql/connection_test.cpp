@@ -89,6 +89,38 @@ TEST_F(ConnectionTest, ColumnCountWithExtraBytesIsMalformed) {
     EXPECT_FALSE(connection_->isClosed());
 }
 
+// Once a length-encoded value runs past its packet, the rest of the reply cannot be found:
+// the statement fails and the connection is not used again, whichever packet it was in.
+TEST_F(ConnectionTest, LengthEncodedValueRunningPastItsPacketGivesTheConnectionUp) {
+    struct Case {
+        const char* name;
+        std::string reply;  // framed, from sequence 1
+    };
+    const std::string header = frame(test::columnCountPacket(1), 1);
+    const std::string definitions = header + frame(test::columnDefinition("a", 0xFD), 2) + frame(test::eofPacket(), 3);
+    const Case cases[] = {
+        {"column count", frame("\xFC\x01", 1)},
+        {"affected rows of the OK packet", frame(std::string("\x00\xFC\x01", 3), 1)},
+        {"column definition", header + frame("\x03" "def" "\xFC\x01", 2)},
+        {"text row", definitions + frame("\xFC\x01", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        on("SELECT 1", [&c](Exchange& e) { e.sendRaw(c.reply); });
+        Rows rows;
+        Error error = connection_->query("SELECT 1", rows);
+        if (!error) {
+            while (rows.next()) {}
+            error = rows.error();
+        }
+        EXPECT_EQ(error.text, "malformed packet");
+        EXPECT_TRUE(connection_->isClosed());
+        EXPECT_EQ(connection_->ping().kind, ErrorKind::badConnection);
+        EXPECT_EQ(peer_->commands().size(), 1u) << "nothing more went out";
+    }
+}
+
 TEST_F(ConnectionTest, ShortOkPacketFailsAndTheConnectionIsGivenUp) {
     open();
     on("COMMIT", [](Exchange& e) { e.send(std::string("\x00\x01", 2)); });

@@ -62,11 +62,12 @@ Result<PrepareOk> parsePrepareOk(std::string_view payload) {
     return {ok, {}};
 }
 
-Result<std::uint64_t> parseColumnCount(std::string_view payload) {
+ColumnCount parseColumnCount(std::string_view payload) {
     Reader in(payload);
     auto count = in.lenenc();
-    if (in.failed() || !in.atEnd()) return {0, malformed()};
-    return {count, {}};
+    if (in.failed()) return {0, malformed(), true};
+    if (!in.atEnd()) return {0, malformed(), false};
+    return {count, {}, false};
 }
 
 }  // namespace reqlog::mysql::protocol

@@ -46,6 +46,13 @@ struct PrepareOk {
 [[nodiscard]] Result<PrepareOk> parsePrepareOk(std::string_view payload);
 
 // The column count that opens a result set: one length-encoded integer filling the packet.
-[[nodiscard]] Result<std::uint64_t> parseColumnCount(std::string_view payload);
+// Either fault is "malformed packet"; `cut` tells an integer that runs past the packet's end,
+// after which nothing more of the reply can be trusted, from one followed by extra bytes.
+struct ColumnCount {
+    std::uint64_t value = 0;
+    Error error;
+    bool cut = false;
+};
+[[nodiscard]] ColumnCount parseColumnCount(std::string_view payload);
 
 }  // namespace reqlog::mysql::protocol

@@ -71,8 +71,12 @@ TEST(PrepareOkTest, TakesIdColumnsAndParameters) {
 TEST(ColumnCountTest, MustFillItsPacket) {
     EXPECT_EQ(parseColumnCount(unhex("01")).value, 1u);
     EXPECT_EQ(parseColumnCount(unhex("fc 2c 01")).value, 300u);
-    EXPECT_EQ(parseColumnCount(unhex("01 00")).error.text, "malformed packet");
-    EXPECT_EQ(parseColumnCount(unhex("fc 2c")).error.text, "malformed packet");
+    auto extra = parseColumnCount(unhex("01 00"));
+    EXPECT_EQ(extra.error.text, "malformed packet");
+    EXPECT_FALSE(extra.cut);
+    auto cut = parseColumnCount(unhex("fc 2c"));
+    EXPECT_EQ(cut.error.text, "malformed packet");
+    EXPECT_TRUE(cut.cut);
 }
 
 }  // namespace
