@@ -107,7 +107,7 @@ TEST_F(ConnectionTest, LengthEncodedValueRunningPastItsPacketGivesTheConnectionU
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open();
-        on("SELECT 1", [&c](Exchange& e) { e.sendRaw(c.reply); });
+        on("SELECT 1", [reply = c.reply](Exchange& e) { e.sendRaw(reply); });
         Rows rows;
         Error error = connection_->query("SELECT 1", rows);
         if (!error) {
