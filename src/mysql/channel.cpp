@@ -36,7 +36,25 @@ Error Channel::fill(std::size_t count) {
     return {};
 }
 
+void Channel::setAsideUnread() {
+    if (start_ == end_) return;
+    heldBack_.assign(buffer_.data() + start_, buffer_.data() + end_);
+    start_ = end_ = 0;
+}
+
+std::vector<char>& Channel::buffer() {
+    setAsideUnread();
+    return buffer_;
+}
+
 Channel::Packet Channel::read() {
+    if (!heldBack_.empty()) {
+        // The buffer they came from has at least their size: it never shrinks.
+        std::memcpy(buffer_.data(), heldBack_.data(), heldBack_.size());
+        start_ = 0;
+        end_ = heldBack_.size();
+        heldBack_.clear();
+    }
     std::size_t length = 0;
     for (bool first = true;; first = false) {
         // The first header opens the packet; a later one sits right behind the payload so far.
@@ -68,6 +86,7 @@ Channel::Packet Channel::read() {
 Channel::WriteOutcome Channel::write(std::size_t length, std::string_view tail) {
     const std::size_t payload = length + tail.size();
     if (payload > protocol::maxPacketSize) return {Sent::tooLarge, makeError(std::string(protocol::tooLargeText))};
+    setAsideUnread();  // a payload from `tail` alone was not built through buffer()
     protocol::writeHeader(buffer_.data(), payload, sequence_++);
     const std::span<const char> parts[] = {{buffer_.data(), headerSize + length}, {tail.data(), tail.size()}};
     std::size_t sent = 0;

@@ -37,8 +37,10 @@ public:
         Error error;  // the write error's text, "malformed packet" for a short write, or the too-large text
     };
 
-    // The buffer to build an outgoing payload in, from offset 4; only while nothing is unread.
-    std::vector<char>& buffer() { return buffer_; }
+    // The buffer to build an outgoing payload in, from offset 4. Bytes that arrived ahead of
+    // their turn (a peer that sends its next packet without waiting) are set aside first and
+    // come back to the next read, so that no packet is built over them.
+    std::vector<char>& buffer();
 
     // Sends the `length` payload bytes built in the buffer, then `tail` from the caller's
     // memory, as one packet with the next sequence number. A payload over 4 MiB is refused
@@ -46,10 +48,13 @@ public:
     WriteOutcome write(std::size_t length, std::string_view tail = {});
 
     // Bytes of a reply that no one has read yet.
-    bool hasUnread() const { return start_ != end_; }
+    bool hasUnread() const { return start_ != end_ || !heldBack_.empty(); }
 
     // Forgets unread bytes, before a last command on a stream that is given up.
-    void discardUnread() { start_ = end_ = 0; }
+    void discardUnread() {
+        start_ = end_ = 0;
+        heldBack_.clear();
+    }
 
     // A command starts its sequence at 0.
     void startCommand() { sequence_ = 0; }
@@ -59,12 +64,14 @@ public:
 
 private:
     Error fill(std::size_t count);
+    void setAsideUnread();
 
     platform::Socket socket_;
     std::vector<char> buffer_;
     std::size_t start_ = 0;  // first unread byte
     std::size_t end_ = 0;    // end of the bytes received
     std::uint8_t sequence_ = 0;
+    std::vector<char> heldBack_;  // unread bytes set aside while a packet is built and sent
 };
 
 }  // namespace reqlog::mysql

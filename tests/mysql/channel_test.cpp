@@ -126,6 +126,22 @@ TEST_F(ChannelTest, ZeroLengthPacketAndEndOfStreamBreakTheChannel) {
     EXPECT_EQ(empty.error.text, "malformed packet");
 }
 
+TEST_F(ChannelTest, PacketBuiltWhileBytesAreUnreadLeavesThemForTheNextRead) {
+    writeAll(server_, frame("first", 0) + frame("second, sent without waiting", 2));
+    channel_->startCommand();
+    ASSERT_EQ(channel_->read().payload, "first");
+    ASSERT_TRUE(channel_->hasUnread()) << "both packets came in one read";
+    const std::string command(64, 'c');
+    auto length = protocol::writeTextCommand(channel_->buffer(), protocol::comQuery, command);
+    ASSERT_EQ(channel_->write(length).sent, Channel::Sent::ok);
+    EXPECT_EQ(readExactly(server_, 4 + 1 + command.size()), frame("\x03" + command, 1));
+    EXPECT_TRUE(channel_->hasUnread()) << "a command cannot go out before they are read";
+    auto next = channel_->read();
+    ASSERT_FALSE(next.error) << next.error.text;
+    EXPECT_EQ(next.payload, "second, sent without waiting");
+    EXPECT_FALSE(channel_->hasUnread());
+}
+
 TEST_F(ChannelTest, StreamEndingInsideAPacketIsUnexpectedEof) {
     writeAll(server_, frame("complete", 0).substr(0, 7));
     ASSERT_FALSE(platform::closeSocket(server_));

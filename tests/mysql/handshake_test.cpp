@@ -89,6 +89,41 @@ TEST(HandshakeTest, MethodsThatAuthenticate) {
     }
 }
 
+// A peer may send what follows without waiting for the client's packet: those bytes stay
+// unread while the client writes, and are read in their turn.
+TEST(HandshakeTest, RepliesSentAheadOfTheClientsPacketsAreReadInTheirTurn) {
+    const std::string switchRequest = std::string("\xFE" "mysql_native_password\0", 23) + "ABCDEFGHIJKLMNOPQRST" + '\0';
+    struct Case {
+        const char* name;
+        std::string afterGreeting;
+        std::vector<std::size_t> authPacketSizes;
+    };
+    const Case cases[] = {
+        {"OK with the greeting", test::frame(test::okPacket(), 2), {}},
+        {"switch request and OK with the greeting",
+         test::frame(switchRequest, 2) + test::frame(test::okPacket(), 4), {20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerOptions options;
+        options.afterGreeting = c.afterGreeting;
+        options.authScript = [count = c.authPacketSizes.size()](Exchange& e) {
+            for (std::size_t i = 0; i < count; ++i) e.receive();
+            return true;  // the replies have gone out with the greeting
+        };
+        Peer peer(options);
+        auto [connection, error] = Connection::open(peer.config());
+        ASSERT_FALSE(error) << error.text;
+        // The client went on without waiting for the peer to take its packets.
+        ASSERT_TRUE(peer.waitForPackets(1 + c.authPacketSizes.size()));
+        EXPECT_TRUE(handshakeOf(peer).valid);
+        std::vector<std::size_t> sizes;
+        for (const auto& packet : authPackets(peer)) sizes.push_back(packet.payload.size());
+        EXPECT_EQ(sizes, c.authPacketSizes);
+        EXPECT_FALSE(connection->ping()) << "nothing of the replies is left over";
+    }
+}
+
 TEST(HandshakeTest, FullAuthenticationAsksForTheKeyWithTheByteTwo) {
     auto options = withGreetingMethod("caching_sha2_password");
     options.passwordCached = false;

@@ -259,7 +259,7 @@ void serve(Peer& peer, Peer::Shared& shared, Exchange::Link& link) {
     if (link.index < shared.options.closeBeforeGreeting) return;
     const auto& options = shared.options;
     auto greeting = options.rawGreeting.empty() ? greetingPacket(options.greeting) : options.rawGreeting;
-    writeAll(link.socket, frame(greeting, 0));
+    writeAll(link.socket, frame(greeting, 0) + options.afterGreeting);
     auto response = readPacket(link, Phase::handshake);
     if (!response) return;
     logPacket(shared, *response);

@@ -103,6 +103,7 @@ using AuthScript = std::function<bool(Exchange&)>;
 struct PeerOptions {
     GreetingSpec greeting;
     std::string rawGreeting;      // when not empty, this payload is sent in place of the greeting
+    std::string afterGreeting;    // framed bytes sent in the greeting's own write, as a pipelining peer would
     int closeBeforeGreeting = 0;  // the first N connections are closed before the greeting
 
     std::string user = "zekfat";
