@@ -66,7 +66,13 @@ IoResult writeSome(Socket& socket, std::span<const char> bytes);
 // is returned. A socket that is not open closes without error.
 [[nodiscard]] Error closeSocket(Socket& socket);
 
-// A listening TCP socket on 127.0.0.1, for scripted peers in tests.
+// Ends both directions of a connection that another thread may be using: a read that waits,
+// and every read and write after it, ends at once (at the end of the stream or with an error).
+// The socket stays open until it is closed.
+void shutdownSocket(Socket& socket);
+
+// A TCP socket bound on 127.0.0.1, for scripted peers in tests: listening, or only holding
+// its port.
 class Listener {
 public:
     Listener() = default;
@@ -85,6 +91,10 @@ private:
 
 // Listens on 127.0.0.1 at a port the system picks. Fails with "listen tcp 127.0.0.1: <text>".
 [[nodiscard]] Result<Listener> listenLoopback();
+
+// Holds a port on 127.0.0.1 that the system picks, without listening on it: while the result
+// lives, a dial to the port is refused and the port goes to no one else. Fails as above.
+[[nodiscard]] Result<Listener> reserveLoopbackPort();
 
 // Waits for the next connection on the listener. Fails with "accept tcp 127.0.0.1:PORT: <text>".
 [[nodiscard]] Result<Socket> accept(Listener& listener);

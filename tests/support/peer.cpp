@@ -26,9 +26,11 @@ struct Peer::Shared {
     Handler handler;
     int accepted = 0;
     int ended = 0;
-    int live = 0;
-    int busy = 0;  // threads inside a script or handler
     bool stopping = false;
+    // One thread per accepted connection, and the connections they serve; each thread closes
+    // its socket under the lock when it ends, and ~Peer joins them all.
+    std::vector<std::thread> servers;
+    std::vector<std::shared_ptr<Exchange::Link>> links;
     std::optional<crypto::RsaKeyPair> key;
     std::string pem;
 };
@@ -224,14 +226,8 @@ bool whileRunning(Peer::Shared& shared, Step&& step) {
     {
         std::lock_guard guard(shared.lock);
         if (shared.stopping) return false;
-        ++shared.busy;
     }
     step();
-    {
-        std::lock_guard guard(shared.lock);
-        --shared.busy;
-    }
-    shared.changed.notify_all();
     return true;
 }
 
@@ -275,7 +271,7 @@ void serve(Peer& peer, Peer::Shared& shared, Exchange::Link& link) {
 
 }  // namespace
 
-Peer::Peer(PeerOptions options) : shared_(std::make_shared<Shared>()) {
+Peer::Peer(PeerOptions options) : shared_(std::make_unique<Shared>()) {
     shared_->options = std::move(options);
     shared_->handler = shared_->options.handler;
     auto [listener, error] = platform::listenLoopback();
@@ -284,26 +280,24 @@ Peer::Peer(PeerOptions options) : shared_(std::make_shared<Shared>()) {
         return;
     }
     shared_->listener = std::move(listener);
-    shared_->acceptor = std::thread([this, shared = shared_] {
+    shared_->acceptor = std::thread([this, shared = shared_.get()] {
         for (;;) {
             auto [socket, error] = platform::accept(shared->listener);
-            std::unique_lock guard(shared->lock);
+            std::lock_guard guard(shared->lock);
             if (error || shared->stopping) return;
             auto link = std::make_shared<Exchange::Link>();
             link->socket = std::move(socket);
             link->index = shared->accepted++;
-            ++shared->live;
-            guard.unlock();
-            std::thread([this, shared, link] {
+            shared->links.push_back(link);
+            shared->servers.emplace_back([this, shared, link] {
                 serve(*this, *shared, *link);
-                (void)platform::closeSocket(link->socket);
                 {
                     std::lock_guard done(shared->lock);
-                    --shared->live;
+                    (void)platform::closeSocket(link->socket);
                     ++shared->ended;
                 }
                 shared->changed.notify_all();
-            }).detach();
+            });
         }
     });
 }
@@ -318,10 +312,15 @@ Peer::~Peer() {
         auto wake = platform::dialTcp("127.0.0.1", port());
         shared_->acceptor.join();
     }
-    // Connections still open go on without us; only a script or handler still running uses
-    // this object, so wait for those.
-    std::unique_lock guard(shared_->lock);
-    shared_->changed.wait_for(guard, std::chrono::seconds(30), [this] { return shared_->busy == 0; });
+    // The acceptor has ended, so the lists are complete. A thread still serving a connection
+    // may wait in a read: ending the connection wakes it.
+    {
+        std::lock_guard guard(shared_->lock);
+        for (const auto& link : shared_->links) {
+            if (link->socket.isOpen()) platform::shutdownSocket(link->socket);
+        }
+    }
+    for (auto& server : shared_->servers) server.join();
 }
 
 std::uint16_t Peer::port() const { return shared_->listener.port(); }

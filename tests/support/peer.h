@@ -129,8 +129,8 @@ struct PeerOptions {
 class Peer {
 public:
     explicit Peer(PeerOptions options = {});
-    // Stops accepting, waits a while for open connections to end, and leaves the rest to
-    // end with their clients; their handlers are not called again.
+    // Stops accepting, ends the connections still open (their clients see the end of the
+    // stream) and waits for every thread of the peer to end; no handler is called again.
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -162,7 +162,7 @@ public:
 
 private:
     friend class Exchange;
-    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<Shared> shared_;
 };
 
 }  // namespace reqlog::test

@@ -163,7 +163,11 @@ Error closeSocket(Socket& socket) {
     return {};
 }
 
-Result<Listener> listenLoopback() {
+void shutdownSocket(Socket& socket) { (void)::shutdown(fdOf(socket), SHUT_RDWR); }
+
+namespace {
+
+Result<Listener> bindLoopback(bool listening) {
     const std::string context = "listen tcp 127.0.0.1";
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) return {{}, posix::osError(context, errno)};
@@ -172,12 +176,18 @@ Result<Listener> listenLoopback() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 16) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || (listening && ::listen(fd, 16) != 0) ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         return {{}, posix::osError(context, errno)};
     }
     return {Listener(std::move(socket), ntohs(address.sin_port)), {}};
 }
+
+}  // namespace
+
+Result<Listener> listenLoopback() { return bindLoopback(true); }
+
+Result<Listener> reserveLoopbackPort() { return bindLoopback(false); }
 
 Result<Socket> accept(Listener& listener) {
     for (;;) {

@@ -152,7 +152,16 @@ Error closeSocket(Socket& socket) {
     return {};
 }
 
-Result<Listener> listenLoopback() {
+void shutdownSocket(Socket& socket) {
+    // A shutdown fails the reads that come after it, but does not wake one that is already
+    // waiting: cancelling the socket's pending operations does.
+    (void)shutdown(socketOf(socket), SD_BOTH);
+    (void)CancelIoEx(reinterpret_cast<HANDLE>(socketOf(socket)), nullptr);
+}
+
+namespace {
+
+Result<Listener> bindLoopback(bool listening) {
     startWinsock();
     const std::string context = "listen tcp 127.0.0.1";
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -162,12 +171,18 @@ Result<Listener> listenLoopback() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int size = sizeof address;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(s, 16) != 0 ||
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), size) != 0 || (listening && listen(s, 16) != 0) ||
         getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         return {{}, win32::osError(context, WSAGetLastError())};
     }
     return {Listener(std::move(owner), ntohs(address.sin_port)), {}};
 }
+
+}  // namespace
+
+Result<Listener> listenLoopback() { return bindLoopback(true); }
+
+Result<Listener> reserveLoopbackPort() { return bindLoopback(false); }
 
 Result<Socket> accept(Listener& listener) {
     SOCKET s = ::accept(socketOf(listener.socket()), nullptr, nullptr);
