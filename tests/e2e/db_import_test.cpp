@@ -175,13 +175,6 @@ TEST_F(DbImportTest, SlowBatchWritesTheSlowStatementLine) {
     EXPECT_EQ(database.query("SELECT uri FROM log_record"), "/slow/0!slow\n");
 }
 
-// A port on which nothing listens: one the system handed out and that was closed again.
-std::uint16_t closedPort() {
-    auto listener = platform::listenLoopback();
-    EXPECT_FALSE(listener.error) << listener.error.text;
-    return listener.value.port();
-}
-
 // The dial error for a refused connection, with the system's own text (Wine's under Wine).
 std::string refusedDialText(std::uint16_t port) {
     std::string address = "dial tcp 127.0.0.1:" + std::to_string(port) + ": ";
@@ -198,7 +191,9 @@ TEST_F(DbImportTest, FailedStartupStoresNothingAndLargeFilesFailClosed) {
     ScratchDatabase database("startup");
     dir_.write("requestTime-fits.log", requestLines("fits", 1000));
     dir_.write("requestTime-over.log", requestLines("over", 1001));
-    std::uint16_t port = closedPort();
+    auto held = platform::reserveLoopbackPort();  // a port on which nothing listens
+    ASSERT_FALSE(held.error) << held.error.text;
+    const std::uint16_t port = held.value.port();
     const StartupFailure failures[] = {
         {"closed_port", {{"REQLOG_DB_PORT", std::to_string(port)}}, refusedDialText(port)},
         {"wrong_password",

@@ -354,12 +354,9 @@ TEST(HandshakeTest, ServerClosingBeforeGreetingIsTheBadConnectionError) {
 }
 
 TEST(HandshakeTest, RefusedTcpConnectionIsTheDialError) {
-    std::uint16_t port = 0;
-    {
-        auto [listener, error] = platform::listenLoopback();
-        ASSERT_FALSE(error);
-        port = listener.port();
-    }
+    auto held = platform::reserveLoopbackPort();
+    ASSERT_FALSE(held.error) << held.error.text;
+    const std::uint16_t port = held.value.port();
     Config config{"zekfat", "secret", "127.0.0.1", port, "zek_fat"};
     auto [connection, error] = Connection::open(config);
     EXPECT_EQ(error.text.rfind("dial tcp 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u) << error.text;

@@ -50,15 +50,10 @@ void writeAll(Socket& socket, std::string_view bytes) {
     }
 }
 
-// A port on 127.0.0.1 that nothing listens on any more.
-std::uint16_t closedPort() {
-    Result<Listener> listener = listenLoopback();
-    EXPECT_FALSE(listener.error) << listener.error.text;
-    return listener.value.port();
-}
-
 TEST(SocketTest, DialingAClosedPortFailsWithTheDialError) {
-    std::uint16_t port = closedPort();
+    Result<Listener> held = reserveLoopbackPort();
+    ASSERT_FALSE(held.error) << held.error.text;
+    std::uint16_t port = held.value.port();
     Result<Socket> dialed = dialTcp("127.0.0.1", port);
     EXPECT_FALSE(dialed.value.isOpen());
     std::string context = "dial tcp 127.0.0.1:" + std::to_string(port) + ": ";
@@ -67,7 +62,9 @@ TEST(SocketTest, DialingAClosedPortFailsWithTheDialError) {
 }
 
 TEST(SocketTest, AnIpv6HostIsBracketedInTheDialError) {
-    std::uint16_t port = closedPort();
+    Result<Listener> held = reserveLoopbackPort();
+    ASSERT_FALSE(held.error) << held.error.text;
+    std::uint16_t port = held.value.port();
     // Whether ::1 refuses or is missing altogether, the address is shown the same way.
     EXPECT_THAT(dialTcp("::1", port).error.text, StartsWith("dial tcp [::1]:" + std::to_string(port) + ": "));
 }
