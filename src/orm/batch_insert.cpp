@@ -4,7 +4,6 @@
 #include "orm/db.h"
 #include "orm/insert_sql.h"
 #include "orm/logger.h"
-#include "platform/clock.h"
 
 namespace reqlog::orm {
 
@@ -40,7 +39,7 @@ InsertResult Db::insertInBatches(const Schema& schema, RecordSet& records, std::
 InsertResult Db::insertBatch(const Schema& schema, RecordSet& records, std::size_t begin, std::size_t end,
                              pool::Tx* outer, const std::source_location& where) {
     if (!insertSteps_) return {};
-    std::int64_t start = platform::monotonicNanos();
+    std::int64_t start = statementNanos();
     pool::Tx own;
     pool::Tx* tx = outer;
     if (!outer) {

@@ -31,6 +31,7 @@ void appendNumber(std::string& out, std::int64_t number) {
 void writeToStandardOutput(std::string_view line) { log::writeLine(platform::Stream::out, line); }
 
 LineSink sink = writeToStandardOutput;
+StatementClock clock = platform::monotonicNanos;
 
 std::string startLine(const platform::LocalTime& time) {
     std::string out = "\r\n";
@@ -105,13 +106,17 @@ std::string slowStatementLine(const platform::LocalTime& time, const StatementTr
 
 void setLineSink(LineSink replacement) { sink = replacement ? replacement : writeToStandardOutput; }
 
+void setStatementClock(StatementClock replacement) { clock = replacement ? replacement : platform::monotonicNanos; }
+
+std::int64_t statementNanos() { return clock(); }
+
 void logError(const std::source_location& where, std::string_view message) {
     sink(errorLine(platform::localNow(), sourceLocation(where), message));
 }
 
 void traceStatement(const std::source_location& where, std::int64_t startNanos, std::string_view sql,
                     std::span<const mysql::Value> values, std::int64_t rows, const Error& error) {
-    std::int64_t elapsed = platform::monotonicNanos() - startNanos;
+    std::int64_t elapsed = statementNanos() - startNanos;
     StatementLine choice = chooseLine(elapsed, error);
     if (choice == StatementLine::none) return;
     std::string location = sourceLocation(where);

@@ -53,11 +53,17 @@ std::string slowStatementLine(const platform::LocalTime& time, const StatementTr
 using LineSink = void (*)(std::string_view line);
 void setLineSink(LineSink sink);
 
+// The monotonic clock that times statements, in nanoseconds: by default the platform's. A test
+// may set one of its own; null restores the default. Not to be changed while statements run.
+using StatementClock = std::int64_t (*)();
+void setStatementClock(StatementClock clock);
+std::int64_t statementNanos();
+
 // Writes the error line with `message` for the call at `where`.
 void logError(const std::source_location& where, std::string_view message);
 
 // Writes the line that a statement finished now calls for (chooseLine), timed from
-// `startNanos` (monotonic). The statement is rendered only when a line is written.
+// `startNanos` (statementNanos). The statement is rendered only when a line is written.
 void traceStatement(const std::source_location& where, std::int64_t startNanos, std::string_view sql,
                     std::span<const mysql::Value> values, std::int64_t rows, const Error& error);
 

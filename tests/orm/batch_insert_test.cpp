@@ -7,7 +7,6 @@
 #include <chrono>
 #include <numeric>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "orm/db.h"
@@ -64,6 +63,7 @@ protected:
         return db_.createInBatches(test::recordModel(), records.span(), 1000, where);
     }
 
+    StillStatementClock clock_;
     std::unique_ptr<reqlog::test::Peer> peer_;
     Db db_;
     std::size_t openingCommands_ = 0;
@@ -354,7 +354,7 @@ TEST_F(BatchInsertTest, SlowBatchWritesTheSlowStatementLine) {
     reqlog::test::PeerOptions options = mysqlServer(7);
     options.handler = [](Exchange& exchange) {
         if (exchange.command() != 0x17) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        StillStatementClock::advance(std::chrono::milliseconds(250));
         exchange.ok(2, 7);
         return true;
     };
@@ -395,7 +395,7 @@ TEST_F(BatchInsertTest, TheTransactionStatementsCountOnlyForABatchOfItsOwn) {
         std::string slow = c.slowStatement;
         options.handler = [slow](Exchange& exchange) {
             if (!isText(exchange, slow)) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            StillStatementClock::advance(std::chrono::milliseconds(250));
             exchange.ok();
             return true;
         };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,6 +77,26 @@ public:
         std::erase_if(kept, [](const std::string& line) { return line.find("SLOW SQL >= ") != std::string::npos; });
         return kept;
     }
+};
+
+// While an instance lives, statements are timed by a clock that stands still until a test
+// moves it: a statement is as slow as the test says, however busy the machine is.
+class StillStatementClock {
+public:
+    StillStatementClock() { setStatementClock(&now); }
+    ~StillStatementClock() { setStatementClock(nullptr); }
+    StillStatementClock(const StillStatementClock&) = delete;
+    StillStatementClock& operator=(const StillStatementClock&) = delete;
+
+    // Moves the clock on; a scripted server's handler calls it where a real server would take time.
+    static void advance(std::chrono::milliseconds span) { nanos() += span.count() * 1'000'000; }
+
+private:
+    static std::atomic<std::int64_t>& nanos() {
+        static std::atomic<std::int64_t> value{0};
+        return value;
+    }
+    static std::int64_t now() { return nanos(); }
 };
 
 // The line's text after its prefix and 20-byte time stamp.
