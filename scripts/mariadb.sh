@@ -10,26 +10,14 @@ set -euo pipefail
 cmd=${1:?usage: mariadb.sh start|stop DIR}
 dir=${2:?usage: mariadb.sh start|stop DIR}
 
-free_port() {
-    /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
 start() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     local port password user=zekfat database=zek_fat
-    port=$(free_port)
     password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
     mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
         --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1
-    mariadbd --no-defaults --datadir="$dir/data" --user="$(id -un)" \
-        --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
-        --pid-file="$dir/mysqld.pid" --skip-name-resolve --skip-log-bin \
-        --log-error="$dir/error.log" >/dev/null 2>&1 &
-    for _ in $(seq 1 100); do
-        [ -S "$dir/mysqld.sock" ] && mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
-        sleep 0.2
-    done
+    port=$(/usr/bin/python3 "$(dirname "$0")/launch-mariadbd.py" "$dir")
     mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot <<SQL
 CREATE DATABASE $database CHARACTER SET utf8mb4;
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED VIA mysql_native_password USING PASSWORD('$password');
