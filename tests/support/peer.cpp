@@ -15,6 +15,18 @@
 
 namespace reqlog::test {
 
+struct Exchange::Link {
+    platform::Socket socket;
+    int index = 0;
+    std::string pending;  // bytes received but not yet taken as a packet
+    struct Prepared {
+        std::uint16_t params = 0;
+        bool returning = false;
+    };
+    std::map<std::uint32_t, Prepared> statements;
+    std::uint32_t nextStatement = 1;
+};
+
 struct Peer::Shared {
     PeerOptions options;
     platform::Listener listener;
@@ -30,21 +42,9 @@ struct Peer::Shared {
     // One thread per accepted connection, and the connections they serve; each thread closes
     // its socket under the lock when it ends, and ~Peer joins them all.
     std::vector<std::thread> servers;
-    std::vector<std::shared_ptr<Exchange::Link>> links;
+    std::vector<std::unique_ptr<Exchange::Link>> links;
     std::optional<crypto::RsaKeyPair> key;
     std::string pem;
-};
-
-struct Exchange::Link {
-    platform::Socket socket;
-    int index = 0;
-    std::string pending;  // bytes received but not yet taken as a packet
-    struct Prepared {
-        std::uint16_t params = 0;
-        bool returning = false;
-    };
-    std::map<std::uint32_t, Prepared> statements;
-    std::uint32_t nextStatement = 1;
 };
 
 namespace {
@@ -285,10 +285,9 @@ Peer::Peer(PeerOptions options) : shared_(std::make_unique<Shared>()) {
             auto [socket, error] = platform::accept(shared->listener);
             std::lock_guard guard(shared->lock);
             if (error || shared->stopping) return;
-            auto link = std::make_shared<Exchange::Link>();
+            auto* link = shared->links.emplace_back(std::make_unique<Exchange::Link>()).get();
             link->socket = std::move(socket);
             link->index = shared->accepted++;
-            shared->links.push_back(link);
             shared->servers.emplace_back([this, shared, link] {
                 serve(*this, *shared, *link);
                 {
